@@ -1,0 +1,294 @@
+#include "app/driver.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "platform/ui.hpp"
+#include "progress/splash_scr.hpp"
+
+namespace app {
+
+namespace {
+
+using qm::json;
+
+struct command_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+constexpr uint64_t kIndexBits = 24;  // object ids are index | generation << 24
+
+uint64_t id_number(qm::object_id id) { return (static_cast<uint64_t>(id.gen) << kIndexBits) | id.index; }
+
+qm::object_id id_from_number(uint64_t n) {
+    return {static_cast<uint32_t>(n & ((1u << kIndexBits) - 1)), static_cast<uint32_t>(n >> kIndexBits)};
+}
+
+const json& need(const json& cmd, const char* key) {
+    if (!cmd.contains(key)) throw command_error(std::string("missing \"") + key + "\"");
+    return cmd[key];
+}
+
+std::string need_text(const json& cmd, const char* key) {
+    const json& v = need(cmd, key);
+    if (!v.is_string()) throw command_error(std::string("\"") + key + "\" must be a text");
+    return v.get<std::string>();
+}
+
+double need_number(const json& cmd, const char* key) {
+    const json& v = need(cmd, key);
+    if (!v.is_number()) throw command_error(std::string("\"") + key + "\" must be a number");
+    return v.get<double>();
+}
+
+json vec(qm::vec3 v) { return json::array({v.x, v.y, v.z}); }
+
+bool in_templates(const qm::object& o) {
+    for (const qm::object* p = &o; p; p = p->parent())
+        if (!p->parent() && p->name() == "__templates") return true;
+    return false;
+}
+
+}  // namespace
+
+driver::driver(qm::world& w, int fps) : w_(w), step_(1.0 / fps) {}
+
+void driver::step() { w_.step(step_); }
+
+json driver::state_of(qm::object_id id) const {
+    qm::object* o = w_.get(id);
+    if (!o) return nullptr;
+    json s;
+    s["id"] = id_number(id);
+    s["name"] = o->name();
+    s["shown"] = o->shown();
+    s["position"] = vec(o->position());
+    s["scale"] = vec(o->local_scale());
+    auto* text = o->get<qm::ui_text>();
+    auto* image = o->get<qm::ui_image>();
+    s["text"] = text ? json(text->text) : json(nullptr);
+    if (image)
+        s["color"] = json::array({image->tint.r, image->tint.g, image->tint.b, image->tint.a});
+    else if (text)
+        s["color"] = json::array({text->text_color.r, text->text_color.g, text->text_color.b, text->text_color.a});
+    else
+        s["color"] = nullptr;
+    s["fill"] = image ? json(image->fill_amount) : json(nullptr);
+    return s;
+}
+
+qm::object* driver::resolve_object(const json& ref) const {
+    if (ref.is_number_unsigned() || ref.is_number_integer()) {
+        qm::object* o = w_.get(id_from_number(ref.get<uint64_t>()));
+        if (!o) throw command_error("no object with id " + ref.dump() + " (destroyed?)");
+        return o;
+    }
+    if (ref.is_object() && ref.contains("id")) return resolve_object(ref["id"]);
+    if (!ref.is_string()) throw command_error("an object is named by its name or its id");
+    std::string name = ref.get<std::string>();
+    qm::object* found = nullptr;
+    w_.for_each_object([&](qm::object& o) {
+        if (!found && o.name() == name && !in_templates(o)) found = &o;
+    });
+    if (!found) throw command_error("no object named \"" + name + "\"");
+    return found;
+}
+
+qm::object* driver::pick_object(const json& cmd) const {
+    qm::object* o = nullptr;
+    if (cmd.contains("id"))
+        o = resolve_object(cmd["id"]);
+    else if (cmd.contains("object"))
+        o = resolve_object(cmd["object"]);
+    if (!cmd.contains("path")) return o;
+    if (!o) throw command_error("\"path\" needs an \"id\" or \"object\" to start from");
+    std::string path = need_text(cmd, "path");
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        std::string seg = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (seg == "..") {
+            o = o->parent();
+        } else if (!seg.empty() && seg != ".") {
+            bool digits = seg.find_first_not_of("0123456789") == std::string::npos;
+            o = digits ? o->child(std::stoul(seg)) : o->child(seg);
+        }
+        if (!o) throw command_error("path \"" + path + "\" leads nowhere at \"" + seg + "\"");
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return o;
+}
+
+qm::component& driver::pick_component(const json& cmd) const {
+    std::string type = need_text(cmd, "component");
+    if (!qm::find_type(type)) throw command_error("no component type \"" + type + "\"");
+    if (qm::object* o = pick_object(cmd)) {
+        if (qm::component* c = o->get(type)) return *c;
+        throw command_error("object \"" + o->name() + "\" has no " + type);
+    }
+    qm::component* found = nullptr;
+    if (qm::object* cam = w_.main_camera()) found = cam->get(type);
+    if (!found)
+        w_.for_each_object([&](qm::object& o) {
+            if (!found && !in_templates(o)) found = o.get(type);
+        });
+    if (!found) throw command_error("no " + type + " in the scene");
+    return *found;
+}
+
+qm::ref_codec driver::codec() const {
+    qm::ref_codec c;
+    c.w = &w_;
+    c.write = [this](qm::object_id id) { return state_of(id); };
+    c.read = [this](const json& j) { return resolve_object(j)->id(); };
+    return c;
+}
+
+json driver::dispatch(const json& cmd) {
+    if (!cmd.is_object()) throw command_error("a command is a JSON object such as {\"do\":\"frames\",\"count\":1}");
+    std::string op = need_text(cmd, "do");
+    json out = {{"ok", true}};
+
+    if (op == "wait") {
+        double seconds = need_number(cmd, "seconds");
+        if (seconds < 0 || seconds > 86400 * 7) throw command_error("\"seconds\" must be from 0 to a week");
+        if (w_.time_scale() <= 0 && seconds > 0) throw command_error("game time is stopped (time scale 0)");
+        double target = w_.time() + seconds;
+        while (w_.time() + 1e-9 < target) step();
+        out["time"] = w_.time();
+    } else if (op == "frames") {
+        double n = need_number(cmd, "count");
+        if (n < 0 || n > 1e8 || n != std::floor(n)) throw command_error("\"count\" must be a whole number of frames");
+        for (long long i = 0; i < static_cast<long long>(n); ++i) step();
+        out["time"] = w_.time();
+    } else if (op == "call") {
+        qm::component& c = pick_component(cmd);
+        std::string name = need_text(cmd, "op");
+        json args = cmd.contains("args") ? cmd["args"] : json::array();
+        if (!args.is_array()) throw command_error("\"args\" must be a list");
+        const qm::op_desc* o = c.type().op(name, args.size());
+        if (!o) {
+            if (c.type().op(name))
+                throw command_error(c.type().name + "." + name + " does not take " + std::to_string(args.size()) +
+                                    " argument(s)");
+            throw command_error(c.type().name + " has no operation \"" + name + "\"");
+        }
+        o->call(c, args, codec());
+    } else if (op == "get") {
+        qm::component& c = pick_component(cmd);
+        std::string name = need_text(cmd, "field");
+        const qm::field_desc* f = c.type().field(name);
+        if (!f) throw command_error(c.type().name + " has no field \"" + name + "\"");
+        out["value"] = f->get(c, codec());
+    } else if (op == "set") {
+        qm::component& c = pick_component(cmd);
+        std::string name = need_text(cmd, "field");
+        const qm::field_desc* f = c.type().field(name);
+        if (!f) throw command_error(c.type().name + " has no field \"" + name + "\"");
+        if (!f->plain) throw command_error(c.type().name + "." + name + " is a " + f->type_name + ", not a number, bool, text or list");
+        f->set(c, need(cmd, "value"), codec());
+    } else if (op == "store") {
+        json s = json::object();
+        qm::store& st = w_.progress();
+        for (auto& k : game::splash_scr::keys()) {
+            if (!st.has(*k.key))
+                s[k.field] = nullptr;
+            else if (k.is_float)
+                s[k.field] = st.get_float(*k.key);
+            else
+                s[k.field] = st.get_int(*k.key);
+        }
+        out["store"] = s;
+    } else if (op == "store_set") {
+        std::string key = need_text(cmd, "key");
+        auto* k = game::splash_scr::key_by_field(key);
+        if (!k) throw command_error("no progress key \"" + key + "\"");
+        double v = need_number(cmd, "value");
+        if (k->is_float) {
+            w_.progress().set_float(*k->key, static_cast<float>(v));
+        } else {
+            if (v != std::floor(v) || std::fabs(v) > 2147483647.0) throw command_error("\"" + key + "\" holds a whole number");
+            w_.progress().set_int(*k->key, static_cast<int32_t>(v));
+        }
+    } else if (op == "reload" || op == "load") {
+        std::string scene = op == "load" ? need_text(cmd, "scene") : w_.scene_name();
+        if (!w_.scene_loader || !w_.scene_loader(w_, scene)) throw command_error("cannot load the scene \"" + scene + "\"");
+    } else if (op == "key") {
+        std::string key = need_text(cmd, "key");
+        if (key.empty()) throw command_error("\"key\" names a key, such as \"s\"");
+        w_.input().key_released(key);
+    } else if (op == "tap") {
+        std::string tag = need_text(cmd, "tag");
+        double index = cmd.contains("index") ? need_number(cmd, "index") : 0;
+        auto tagged = w_.find_all_by_tag(tag);
+        if (index < 0 || index != std::floor(index) || index >= static_cast<double>(tagged.size()))
+            throw command_error("there are " + std::to_string(tagged.size()) + " shown objects tagged \"" + tag + "\"");
+        qm::object* tagged_obj = tagged[static_cast<size_t>(index)];
+        // The tagged child 0 of a boat; its tap target is the boat's child 1.
+        qm::object* boat = tagged_obj->parent();
+        qm::object* target = boat ? boat->child(size_t{1}) : nullptr;
+        w_.input().tap_object(target ? *target : *tagged_obj);
+    } else if (op == "press") {
+        qm::vec2 p{static_cast<float>(need_number(cmd, "x")), static_cast<float>(need_number(cmd, "y"))};
+        w_.input().pointer_down(p);
+        w_.input().pointer_up(p);
+    } else if (op == "find") {
+        std::string tag = need_text(cmd, "tag");
+        json list = json::array();
+        for (qm::object* o : w_.find_all_by_tag(tag)) list.push_back(state_of(o->id()));
+        out["objects"] = list;
+    } else if (op == "log") {
+        out["lines"] = qm::log::take_lines();
+    } else if (op == "screenshot") {
+        std::string path = need_text(cmd, "path");
+        std::string error;
+        if (!screenshot) throw command_error("no renderer in this session");
+        if (!screenshot(path, error)) throw command_error(error);
+    } else if (op == "state") {
+        out["state"] = state_of(pick_object(cmd) ? pick_object(cmd)->id() : qm::object_id{});
+    } else {
+        throw command_error("unknown command \"" + op + "\"");
+    }
+    return out;
+}
+
+std::string driver::handle(const std::string& line) {
+    json answer;
+    try {
+        json cmd = json::parse(line);
+        answer = dispatch(cmd);
+    } catch (const json::parse_error&) {
+        answer = {{"ok", false}, {"error", "not a JSON line"}};
+    } catch (const std::exception& e) {
+        answer = {{"ok", false}, {"error", e.what()}};
+    }
+    return answer.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+int run_script(driver& d, const std::string& in_path) {
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (in_path != "-") {
+        file.open(in_path);
+        if (!file) {
+            std::fprintf(stderr, "quillmoor: cannot read the script %s\n", in_path.c_str());
+            return 2;
+        }
+        in = &file;
+    }
+    std::string line;
+    while (std::getline(*in, line)) {
+        if (line.empty() || line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        if (line[line.find_first_not_of(" \t")] == '#') continue;  // comments in script files
+        std::string answer = d.handle(line);
+        std::fwrite(answer.data(), 1, answer.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+}  // namespace app

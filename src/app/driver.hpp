@@ -1,0 +1,42 @@
+#pragma once
+// The headless driver: one JSON command in, one JSON answer out. It reaches
+// the game only through names: component classes, their public fields and
+// operations, progress keys, tags and scene names.
+#include <functional>
+#include <string>
+
+#include "platform/engine.hpp"
+
+namespace app {
+
+class driver {
+public:
+    /// `fps` fixes the frame step of game time.
+    driver(qm::world& w, int fps);
+
+    /// Answers one command line; never throws.
+    std::string handle(const std::string& line);
+
+    /// Takes a screenshot of the current frame to a PNG; set where a renderer exists.
+    std::function<bool(const std::string& path, std::string& error)> screenshot;
+
+    /// Runs one frame of the fixed step.
+    void step();
+
+private:
+    qm::json dispatch(const qm::json& cmd);
+    qm::json state_of(qm::object_id id) const;
+    qm::object* resolve_object(const qm::json& ref) const;
+    qm::object* pick_object(const qm::json& cmd) const;
+    qm::component& pick_component(const qm::json& cmd) const;
+    qm::ref_codec codec() const;
+
+    qm::world& w_;
+    double step_;
+};
+
+/// Reads commands from `in_path` ("-": standard input) until the end, writing
+/// answers to standard output. Returns the process exit code.
+int run_script(driver& d, const std::string& in_path);
+
+}  // namespace app

@@ -1,0 +1,24 @@
+// quillmoor: the desktop game, and its headless scripted mode.
+#include <cstdio>
+
+#include "app/desktop.hpp"
+#include "app/headless.hpp"
+#include "app/options.hpp"
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto opts = app::parse_options(argc, argv, error);
+    if (!opts) {
+        std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
+        return 2;
+    }
+    if (opts->help) {
+        std::fputs(app::usage().c_str(), stdout);
+        return 0;
+    }
+    if (opts->version) {
+        std::printf("quillmoor %s\n", QM_VERSION);
+        return 0;
+    }
+    return opts->headless ? app::run_headless(*opts) : app::run_desktop(*opts);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct options {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    bool dev = false;
+    bool verbose = false;
+    std::optional<bool> fullscreen;  // unset: the saved choice (windowed at first)
+    int width = 540;
+    int height = 960;
+    std::string data_dir;  // empty: $XDG_DATA_HOME/quillmoor
+    std::string script;    // headless: file of commands, or "-" for standard input
+    uint64_t seed = 1;
+    int fps = 60;
+};
+
+/// Parses argv; on a wrong flag returns nullopt and sets `error` to one line.
+std::optional<options> parse_options(int argc, char** argv, std::string& error);
+/// The --help text.
+std::string usage();
+
+}  // namespace app

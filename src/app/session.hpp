@@ -1,0 +1,32 @@
+#pragma once
+// What one run of the game holds: the world, the progress store and the
+// device services, set up from the command line.
+#include <memory>
+#include <string>
+
+#include "app/options.hpp"
+#include "platform/engine.hpp"
+
+namespace app {
+
+/// The scene the game starts in.
+inline const std::string game_scene = "Material Scene";
+
+struct session {
+    qm::world world;
+    std::unique_ptr<qm::store> store;
+    qm::null_haptics haptics;
+    std::string data_dir;  // empty: nothing is kept on disk
+};
+
+/// $XDG_DATA_HOME/quillmoor, or ~/.local/share/quillmoor.
+std::string default_data_dir();
+/// Folder of the game's assets (scenes, models, icons).
+std::string asset_dir();
+
+/// Registers types, points the engine at the assets, opens the store (on disk
+/// when `persistent`, in memory otherwise) and the log file, and wires the
+/// world's services. Returns false with one line in `error` when it cannot.
+bool open_session(session& s, const options& o, bool persistent, std::string& error);
+
+}  // namespace app

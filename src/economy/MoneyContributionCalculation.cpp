@@ -1,0 +1,51 @@
+#include "economy/MoneyContributionCalculation.hpp"
+
+#include "economy/PerminCalculator.hpp"
+#include "economy/money_scr.hpp"
+
+namespace game {
+
+namespace {
+constexpr float kNormalSpeed = 15;  // the boats' cruising speed; a boost is not counted
+}
+
+void MoneyContributionCalculation::reflect(qm::type_builder<MoneyContributionCalculation>& t) {
+    t.field("laneLength", &MoneyContributionCalculation::laneLength)
+        .field("timeToFinishLane", &MoneyContributionCalculation::timeToFinishLane)
+        .field("contribution", &MoneyContributionCalculation::contribution)
+        .field("readyAndSet", &MoneyContributionCalculation::readyAndSet)
+        .field("extraCoefficient", &MoneyContributionCalculation::extraCoefficient)
+        .op("SetCalculationSystem", &MoneyContributionCalculation::SetCalculationSystem)
+        .op("CalculateContribution", &MoneyContributionCalculation::CalculateContribution);
+}
+
+void MoneyContributionCalculation::on_enable() { invoke("SetCalculationSystem", 0.2); }
+
+void MoneyContributionCalculation::on_disable() {
+    if (PerminCalculator::Instance) PerminCalculator::Instance->RemoveMeFromList(this);
+}
+
+void MoneyContributionCalculation::update() {
+    if (readyAndSet) CalculateContribution();
+}
+
+void MoneyContributionCalculation::SetCalculationSystem() {
+    if (PerminCalculator::Instance) PerminCalculator::Instance->AddMeToList(this);
+    CalculateContribution();
+}
+
+void MoneyContributionCalculation::CalculateContribution() {
+    auto* follower = obj().get<qm::path_follower>();
+    qm::object* path_obj = follower ? w().get(follower->path) : nullptr;
+    auto* path = path_obj ? path_obj->get<qm::spline_path>() : nullptr;
+    qm::object* cam = w().main_camera();
+    auto* money = cam ? cam->get<money_scr>() : nullptr;
+    if (!path || !money) return;
+    laneLength = path->length();
+    timeToFinishLane = laneLength / kNormalSpeed;
+    contribution = timeToFinishLane > 0 ? (60.0f / timeToFinishLane) * money->money_amount : 0;
+    if (extraCoefficient != 0) contribution *= static_cast<float>(extraCoefficient);
+    readyAndSet = true;
+}
+
+}  // namespace game

@@ -1,0 +1,464 @@
+#include "sqlite_store.hpp"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "platform/log.hpp"
+
+namespace qm {
+namespace {
+namespace fs = std::filesystem;
+
+// How long a set may wait for the write lock. Our checkpointer takes it only
+// past kWalCapPages (below), for one short catch-up checkpoint; otherwise only
+// another process writing the same file (a second copy of the game) holds
+// it. Waits poll every kBusyPoll so that a set resumes soon after the lock
+// is free; past kBusyBudget the set fails and the store stops saving.
+constexpr std::chrono::milliseconds kBusyBudget{1000};
+constexpr std::chrono::microseconds kBusyPoll{100};
+// The checkpointer wakes when the WAL reaches kCheckpointPages (~1 MiB at
+// 4 KiB pages), or after kCheckpointPeriod when anything was committed. A
+// PASSIVE checkpoint takes no lock a set needs, and once it has copied
+// everything the next commit rewinds the WAL to its start. That commit
+// fsyncs the new WAL header (SQLite's guard against power loss), one fsync
+// per rewind, so checkpoints are kept rare.
+constexpr int kCheckpointPages = 256;
+constexpr std::chrono::seconds kCheckpointPeriod{30};
+// A PASSIVE checkpoint only completes if no commit lands while it runs (a
+// few ms, mostly its two fsyncs). Sets that never leave such a gap (a loop
+// of sets, not a game) would grow the WAL without end, so past this many
+// pages (~8 MiB) the checkpointer runs a RESTART checkpoint: it holds the
+// write lock while it copies what the last PASSIVE missed, and a set waits
+// for it. The WAL then stays below about kWalCapPages pages. No
+// journal_size_limit: cutting a large WAL back would be an ftruncate inside
+// a set (25-80 ms measured here); the file keeps its largest size instead.
+constexpr int kWalCapPages = 2048;
+
+constexpr int kKindInt = 0;
+constexpr int kKindFloat = 1;
+// SQLite stores a NaN REAL as NULL, so a NaN float is kept as this text.
+constexpr std::string_view kNanText = "nan";
+
+// The layout of format version 1. WITHOUT ROWID keeps each key once; `value`
+// has no declared type, so INTEGER and REAL values stay as bound.
+constexpr int kSchemaVersion = 1;
+constexpr const char* kCreateSchema =
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE progress(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value NOT NULL)"
+    " WITHOUT ROWID;"
+    "PRAGMA user_version = 1;"
+    "COMMIT;";
+constexpr const char* kUpsert = "INSERT OR REPLACE INTO progress(key, kind, value) VALUES(?1, ?2, ?3)";
+
+struct db_closer {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct stmt_finalizer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using db_ptr = std::unique_ptr<sqlite3, db_closer>;
+using stmt_ptr = std::unique_ptr<sqlite3_stmt, stmt_finalizer>;
+
+// Why opening failed. `damaged` separates a file to move aside from one
+// that is fine but cannot be used now (permissions, I/O, locked).
+struct open_error : std::runtime_error {
+    open_error(bool is_damaged, const std::string& why) : std::runtime_error(why), damaged(is_damaged) {}
+    bool damaged;
+};
+
+std::string one_line(std::string s) {
+    for (char& c : s)
+        if (c == '\n' || c == '\r') c = ' ';
+    return s;
+}
+
+[[noreturn]] void fail(sqlite3* db, int rc) {
+    const int primary = rc & 0xff;
+    const bool damaged = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    throw open_error(damaged, one_line(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+}
+void check(sqlite3* db, int rc) {
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) fail(db, rc);
+}
+[[noreturn]] void damaged(const std::string& why) { throw open_error(true, why); }
+
+stmt_ptr prepare(sqlite3* db, const char* sql, unsigned flags = 0) {
+    sqlite3_stmt* s = nullptr;
+    const int rc = sqlite3_prepare_v3(db, sql, -1, flags, &s, nullptr);
+    stmt_ptr owned(s);
+    check(db, rc);
+    return owned;
+}
+
+void exec(sqlite3* db, const char* sql) { check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)); }
+
+// First column of the first row as text ("" when there is no row).
+std::string query_text(sqlite3* db, const char* sql) {
+    stmt_ptr s = prepare(db, sql);
+    const int rc = sqlite3_step(s.get());
+    check(db, rc);
+    const unsigned char* text = rc == SQLITE_ROW ? sqlite3_column_text(s.get(), 0) : nullptr;
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+int64_t query_int(sqlite3* db, const char* sql) {
+    stmt_ptr s = prepare(db, sql);
+    const int rc = sqlite3_step(s.get());
+    check(db, rc);
+    return rc == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : 0;
+}
+
+db_ptr open_connection(const std::string& path, int flags) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    db_ptr db(raw);
+    if (rc != SQLITE_OK) fail(db.get(), rc);
+    sqlite3_busy_timeout(db.get(), int(kBusyBudget.count()));
+    return db;
+}
+
+// Durability: synchronous=NORMAL in WAL mode. A commit then write()s its
+// pages into the WAL and returns without an fsync; the bytes sit in the
+// kernel's page cache, so a killed process loses nothing whose set returned.
+// Only an OS crash or power loss can drop the last few commits, and even then
+// the file opens (WAL frames carry checksums). synchronous=FULL also survives
+// power loss by fsyncing the WAL on every commit; measured here (ext4 on a
+// virtual disk) that takes a set from ~0.03 ms to ~0.4 ms median and ~3 ms
+// worst case, and on phones and spinning disks an fsync can take tens of
+// milliseconds: a stalled frame. Progress lost to a power cut is a few
+// seconds of play; a frame stall is felt every time. So NORMAL.
+void configure(sqlite3* db, const sqlite_store_tuning& tuning) {
+    // Reading the header here is also what reports a file of garbage.
+    if (query_text(db, "PRAGMA journal_mode=WAL") != "wal")
+        throw open_error(false, "cannot keep a write-ahead log next to it");
+    exec(db, tuning.sync_full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+    if (tuning.background_checkpoint) exec(db, "PRAGMA wal_autocheckpoint=0");
+}
+
+void check_layout(sqlite3* db) {
+    stmt_ptr s = prepare(db, "SELECT name, pk FROM pragma_table_info('progress') ORDER BY cid");
+    std::string columns;
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(s.get(), 0);
+        columns += name ? reinterpret_cast<const char*>(name) : "?";
+        columns += sqlite3_column_int(s.get(), 1) ? "* " : " ";
+    }
+    check(db, rc);
+    if (columns != "key* kind value ") damaged("unexpected table layout");
+}
+
+void check_or_create_schema(sqlite3* db) {
+    if (query_text(db, "PRAGMA quick_check(1)") != "ok") damaged("failed the integrity check");
+    const int64_t version = query_int(db, "PRAGMA user_version");
+    const int64_t objects = query_int(db, "SELECT count(*) FROM sqlite_master");
+    if (version == 0 && objects == 0) {  // new, or its creator was killed before the first commit
+        exec(db, kCreateSchema);
+        return;
+    }
+    if (version == 0) damaged("not a progress file");
+    if (version != kSchemaVersion) damaged("unknown format version " + std::to_string(version));
+    check_layout(db);
+}
+
+std::optional<memory_store::value> decode(int64_t kind, sqlite3_stmt* s, int col) {
+    const int type = sqlite3_column_type(s, col);
+    if (kind == kKindInt && type == SQLITE_INTEGER) {
+        const int64_t v = sqlite3_column_int64(s, col);
+        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return {};
+        return memory_store::value(int32_t(v));
+    }
+    if (kind == kKindFloat && type == SQLITE_FLOAT) return memory_store::value(float(sqlite3_column_double(s, col)));
+    if (kind == kKindFloat && type == SQLITE_TEXT) {
+        const unsigned char* text = sqlite3_column_text(s, col);
+        if (text && reinterpret_cast<const char*>(text) == kNanText)
+            return memory_store::value(std::numeric_limits<float>::quiet_NaN());
+    }
+    return {};
+}
+
+memory_store read_all(sqlite3* db) {
+    memory_store cache;
+    stmt_ptr s = prepare(db, "SELECT key, kind, value FROM progress");
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        if (sqlite3_column_type(s.get(), 0) != SQLITE_TEXT) damaged("a key that is not text");
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+        const std::string_view key_view(key, size_t(sqlite3_column_bytes(s.get(), 0)));
+        std::optional<memory_store::value> v = decode(sqlite3_column_int64(s.get(), 1), s.get(), 2);
+        if (!v) damaged("a value of the wrong type");
+        cache.put(key_view, *v);
+    }
+    check(db, rc);
+    return cache;
+}
+
+// Owns a second connection and the thread that checkpoints the WAL through
+// it (see kCheckpointPages and kWalCapPages). The setting connection never
+// holds a read transaction open, so nothing keeps a checkpoint from copying
+// everything.
+class checkpointer {
+public:
+    explicit checkpointer(db_ptr db) : db_(std::move(db)), thread_([this] { run(); }) {}
+    checkpointer(const checkpointer&) = delete;
+    checkpointer& operator=(const checkpointer&) = delete;
+    ~checkpointer() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+
+    /// sqlite3_wal_hook callback; runs on the setting thread after each commit.
+    static int on_commit(void* self, sqlite3*, const char*, int wal_pages) {
+        static_cast<checkpointer*>(self)->committed(wal_pages);
+        return SQLITE_OK;
+    }
+
+private:
+    void committed(int wal_pages) {
+        commits_.fetch_add(1, std::memory_order_relaxed);
+        if (wal_pages < kCheckpointPages) return;
+        {
+            std::lock_guard lock(m_);
+            wanted_ = true;
+        }
+        cv_.notify_one();
+    }
+
+    void run() {
+        uint64_t done = 0;  // commits covered by the last good checkpoint
+        std::unique_lock lock(m_);
+        while (!stop_) {
+            cv_.wait_for(lock, kCheckpointPeriod, [this] { return stop_ || wanted_; });
+            if (stop_) break;
+            wanted_ = false;
+            const uint64_t seen = commits_.load(std::memory_order_relaxed);
+            if (seen == done) continue;
+            lock.unlock();
+            const bool ok = checkpoint();
+            lock.lock();
+            if (ok) done = seen;
+        }
+    }
+
+    bool checkpoint() {
+        int wal_pages = 0, copied = 0;
+        int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &wal_pages, &copied);
+        if (rc == SQLITE_OK && wal_pages >= kWalCapPages && copied < wal_pages)
+            rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY && !reported_) {  // sets go on; a later checkpoint may work
+            log::info("progress store: background checkpoint failed (" + one_line(sqlite3_errmsg(db_.get())) + ")");
+            reported_ = true;
+        }
+        return rc == SQLITE_OK;
+    }
+
+    db_ptr db_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool stop_ = false;
+    bool wanted_ = false;
+    bool reported_ = false;  // a failed checkpoint was logged (thread only)
+    std::atomic<uint64_t> commits_{0};
+    std::thread thread_;  // last: starts once the members it uses exist
+};
+
+std::unique_ptr<checkpointer> start_checkpointer(const std::string& path, const sqlite_store_tuning& tuning) {
+    db_ptr db = open_connection(path, SQLITE_OPEN_READWRITE);
+    exec(db.get(), tuning.sync_full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+    query_int(db.get(), "PRAGMA user_version");  // a first read attaches the connection to the WAL
+    return std::make_unique<checkpointer>(std::move(db));
+}
+
+// Busy handler of the setting connection (see kBusyPoll).
+struct busy_wait {
+    static int retry(void* self, int attempt) {
+        auto& w = *static_cast<busy_wait*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (attempt == 0) w.since = now;
+        if (now - w.since >= kBusyBudget) return 0;
+        std::this_thread::sleep_for(kBusyPoll);
+        return 1;
+    }
+    std::chrono::steady_clock::time_point since;
+};
+
+class sqlite_store final : public store {
+public:
+    sqlite_store(db_ptr db, memory_store cache, const std::string& path, const sqlite_store_tuning& tuning)
+        : cache_(std::move(cache)), db_(std::move(db)) {
+        sqlite3_busy_handler(db_.get(), &busy_wait::retry, &busy_);
+        upsert_ = prepare(db_.get(), kUpsert, SQLITE_PREPARE_PERSISTENT);
+        if (!tuning.background_checkpoint) return;
+        try {
+            checkpointer_ = start_checkpointer(path, tuning);
+            sqlite3_wal_hook(db_.get(), &checkpointer::on_commit, checkpointer_.get());
+        } catch (const open_error& e) {
+            log::info(std::string("progress store: checkpoints run inside sets (") + e.what() + ")");
+            exec(db_.get(), "PRAGMA wal_autocheckpoint=1000");
+        }
+    }
+    sqlite_store(const sqlite_store&) = delete;
+    sqlite_store& operator=(const sqlite_store&) = delete;
+    ~sqlite_store() override {
+        if (db_) sqlite3_wal_hook(db_.get(), nullptr, nullptr);
+    }
+
+    bool has(std::string_view key) const override { return cache_.has(key); }
+    int32_t get_int(std::string_view key, int32_t fallback) const override { return cache_.get_int(key, fallback); }
+    float get_float(std::string_view key, float fallback) const override { return cache_.get_float(key, fallback); }
+    void set_int(std::string_view key, int32_t v) override { save(key, v); }
+    void set_float(std::string_view key, float v) override { save(key, v); }
+    std::vector<std::string> keys() const override { return cache_.keys(); }
+
+private:
+    int bind_value(sqlite3_stmt* s, const memory_store::value& v) {
+        if (const auto* i = std::get_if<int32_t>(&v)) {
+            const int rc = sqlite3_bind_int(s, 2, kKindInt);
+            return rc == SQLITE_OK ? sqlite3_bind_int(s, 3, *i) : rc;
+        }
+        const float f = std::get<float>(v);
+        int rc = sqlite3_bind_int(s, 2, kKindFloat);
+        if (rc != SQLITE_OK) return rc;
+        return std::isnan(f) ? sqlite3_bind_text(s, 3, kNanText.data(), int(kNanText.size()), SQLITE_STATIC)
+                             : sqlite3_bind_double(s, 3, double(f));
+    }
+
+    // One autocommit statement: its own transaction, committed on return.
+    void save(std::string_view key, memory_store::value v) {
+        if (!cache_.put(key, v) || !db_) return;  // unchanged values are already on disk
+        sqlite3_stmt* s = upsert_.get();
+        // A default string_view has no data pointer, which SQLite would bind as NULL.
+        int rc = sqlite3_bind_text(s, 1, key.empty() ? "" : key.data(), int(key.size()), SQLITE_STATIC);
+        if (rc == SQLITE_OK) rc = bind_value(s, v);
+        if (rc == SQLITE_OK) rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(s);
+            return;
+        }
+        const std::string why = one_line(sqlite3_errmsg(db_.get()));
+        sqlite3_reset(s);
+        stop_saving(why);
+    }
+
+    void stop_saving(const std::string& why) {
+        log::notice("could not save progress (" + why + "); progress will not be saved from now on");
+        sqlite3_wal_hook(db_.get(), nullptr, nullptr);
+        checkpointer_.reset();
+        upsert_.reset();
+        db_.reset();
+    }
+
+    memory_store cache_;  // every key and value; all reads come from here
+    busy_wait busy_;      // outlives db_, which points to it
+    db_ptr db_;           // null once saving failed
+    stmt_ptr upsert_;
+    std::unique_ptr<checkpointer> checkpointer_;  // destroyed first: it must stop before db_ closes
+};
+
+std::unique_ptr<store> load(const std::string& path, const sqlite_store_tuning& tuning) {
+    db_ptr db = open_connection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    configure(db.get(), tuning);
+    check_or_create_schema(db.get());
+    memory_store cache = read_all(db.get());
+    return std::make_unique<sqlite_store>(std::move(db), std::move(cache), path, tuning);
+}
+
+std::string time_stamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+bool taken(const std::string& name) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"})
+        if (fs::exists(fs::symlink_status(name + suffix, ec))) return true;
+    return false;
+}
+
+// Moves `path` and its -wal/-shm to a backup name no earlier backup uses.
+// Returns the backup's path, or nullopt with `why` set. A -wal left behind
+// would be replayed into the fresh file, so it must move or go.
+std::optional<std::string> move_aside(const std::string& path, std::string& why) {
+    const std::string base = path + ".damaged-" + time_stamp();
+    std::string backup = base;
+    for (int n = 2; taken(backup); ++n) backup = base + "-" + std::to_string(n);
+    std::error_code ec;
+    fs::rename(path, backup, ec);
+    if (ec) {
+        why = ec.message();
+        return {};
+    }
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string side = path + suffix;
+        if (!fs::exists(fs::symlink_status(side, ec))) continue;
+        fs::rename(side, backup + suffix, ec);
+        if (ec && !fs::remove(side, ec)) {
+            why = ec.message();
+            return {};
+        }
+    }
+    return backup;
+}
+
+sqlite_store_opened memory_only(std::string notice) {
+    log::notice(notice + "; progress will not be saved this session");
+    return {std::make_unique<memory_store>(), store_open_status::memory_only, {}};
+}
+
+sqlite_store_opened replace_damaged(const std::string& path, const std::string& reason,
+                                    const sqlite_store_tuning& tuning) {
+    std::string why;
+    const std::optional<std::string> backup = move_aside(path, why);
+    if (!backup) return memory_only("saved progress was damaged (" + reason + ") and could not be moved aside (" + why + ")");
+    const std::string name = fs::path(*backup).filename().string();
+    try {
+        std::unique_ptr<store> fresh = load(path, tuning);
+        log::notice("saved progress was damaged (" + reason + "); moved it aside to " + name + " and started fresh");
+        return {std::move(fresh), store_open_status::replaced_damaged, name};
+    } catch (const open_error& e) {
+        return memory_only("saved progress was damaged (" + reason + "); moved it aside to " + name +
+                           " but could not start afresh (" + e.what() + ")");
+    }
+}
+
+}  // namespace
+
+sqlite_store_opened open_sqlite_store_with_status(const std::string& file_path, const sqlite_store_tuning& tuning) {
+    std::error_code ec;
+    const fs::path parent = fs::path(file_path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    if (ec) return memory_only("could not create the folder for saved progress " + file_path + " (" + ec.message() + ")");
+    try {
+        return {load(file_path, tuning), store_open_status::opened, {}};
+    } catch (const open_error& e) {
+        if (e.damaged) return replace_damaged(file_path, e.what(), tuning);
+        return memory_only("could not open saved progress " + file_path + " (" + e.what() + ")");
+    }
+}
+
+std::unique_ptr<store> open_sqlite_store(const std::string& file_path) {
+    return open_sqlite_store_with_status(file_path).store;
+}
+
+}  // namespace qm

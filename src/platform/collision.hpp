@@ -1,0 +1,135 @@
+#pragma once
+// Colliders, trigger volumes and ray casts.
+//
+// The physics service keeps a flat table of collider records refreshed once
+// per step (after late_update), so ray casts and trigger tests between steps
+// see the poses of the last step, like the picture the player tapped on.
+// Only enabled colliders on shown objects take part.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "view.hpp"
+#include "world.hpp"
+
+namespace qm {
+
+enum class shape_kind : uint8_t { box, sphere };
+
+/// A box (oriented with its object, scale applied) or a sphere.
+class collider : public component {
+public:
+    std::string shape = "box";  // "box" or "sphere"
+    vec3 size{1.0f};            // box: full extents; sphere: size.x is the radius (local units)
+    vec3 center{0.0f};          // local offset of the shape's centre
+    bool is_trigger = false;    // a volume that reports entry and exit instead of blocking
+
+    static void reflect(type_builder<collider>& t);
+    void awake() override;
+    void on_enable() override;
+    void on_destroy() override;
+    shape_kind kind() const { return shape == "sphere" ? shape_kind::sphere : shape_kind::box; }
+
+private:
+    bool registered_ = false;
+};
+
+/// The nearest surface a ray met.
+struct ray_hit {
+    object_id object;        // the collider's object
+    component_id collider;   // the collider hit
+    float distance = 0;      // world units from the ray's origin
+    vec3 point{0.0f};        // world position of the hit
+};
+
+/// A collider's world-space shape as of the last step (for debug drawing).
+struct world_shape {
+    shape_kind kind = shape_kind::box;
+    vec3 center{0.0f};
+    vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // unit box axes
+    vec3 half{0.0f};                                   // box half extents along the axes
+    float radius = 0;                                  // sphere radius
+    bool trigger = false;
+    object_id object;
+};
+
+/// Overlap tests between trigger and non-trigger colliders, and ray casts.
+/// Owned by the world, which calls step() once per frame after late_update.
+class physics {
+public:
+    explicit physics(world& w);
+    ~physics();
+    physics(const physics&) = delete;
+    physics& operator=(const physics&) = delete;
+
+    /// Refreshes every collider's world shape, then delivers trigger exits
+    /// (first) and entries (second), each ordered by the trigger's
+    /// registration, then the other collider's. `on_trigger_enter(other)` /
+    /// `on_trigger_exit(other)` go to every component of the trigger's object
+    /// with the other collider's object, then to every component of the
+    /// other's object with the trigger's object. An exit caused by hiding goes
+    /// to the side still shown only.
+    void step();
+    /// Refreshes the world shapes now without delivering anything.
+    void sync();
+    /// Nearest hit of any collider (triggers included) along `dir` from
+    /// `origin` within `max_distance` world units. A collider containing the
+    /// origin is not hit. `dir` need not be unit length; zero gives no hit.
+    std::optional<ray_hit> raycast(vec3 origin, vec3 dir, float max_distance) const;
+    std::optional<ray_hit> raycast(const ray& r, float max_distance) const;
+    /// Shapes of the colliders taking part, for debug drawing (allocates).
+    std::vector<world_shape> debug_shapes() const;
+    /// Forgets all colliders and contacts without delivering exits; the
+    /// world calls it before tearing a scene down.
+    void clear();
+    /// Colliders registered (live or not yet swept away).
+    size_t record_count() const { return records_.size(); }
+
+    /// Called by collider: takes part from now on (idempotent per collider).
+    void add(collider& c);
+    /// Called by collider's on_destroy: ends its contacts, telling the other
+    /// side (if shown) with the dying collider's object while it still exists.
+    void remove(collider& c);
+
+private:
+    struct record {
+        component_id cid;
+        object_id oid;
+        uint32_t seq = 0;  // registration order: the delivery order
+        bool active = false;
+        bool trigger = false;
+        shape_kind kind = shape_kind::box;
+        vec3 c{0.0f};
+        vec3 u[3];
+        vec3 e{0.0f};
+        float r = 0;
+        vec3 lo{0.0f}, hi{0.0f};  // world bounding box
+    };
+    struct contact {
+        uint32_t tseq, oseq;
+        component_id tcol, ocol;
+        object_id tobj, oobj;
+        bool operator<(const contact& b) const { return tseq != b.tseq ? tseq < b.tseq : oseq < b.oseq; }
+        bool same(const contact& b) const { return tseq == b.tseq && oseq == b.oseq; }
+    };
+
+    bool refresh(record& r) const;  // false once the collider is gone
+    void refresh_all();
+    void find_contacts();
+    void deliver(const contact& k, bool enter);
+    void send(object_id to, object_id about, bool enter);
+
+    world& w_;
+    std::vector<record> records_;  // in registration order
+    std::vector<uint32_t> triggers_, others_;
+    std::vector<contact> prev_, cur_;
+    std::vector<std::pair<contact, bool>> events_;
+    uint32_t next_seq_ = 1;
+    bool has_dead_ = false;
+};
+
+/// Registers collider (idempotent).
+void register_collision_types();
+
+}  // namespace qm

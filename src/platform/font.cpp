@@ -1,0 +1,274 @@
+#include "font.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <unordered_map>
+
+#include <stb_truetype.h>
+
+#include "log.hpp"
+
+namespace qm::font {
+namespace {
+
+constexpr float kBakePx = 48;     // em height of the baked glyphs
+constexpr int kPadding = 10;      // baked pixels of distance field around each glyph
+constexpr int kAtlasWidth = 1024;
+constexpr float kFallbackAdvance = 0.55f;  // em widths per character when there is no font
+
+struct glyph_info {
+    int index = 0;       // glyph index in the font
+    float advance = 0;   // em units (size 1)
+    bool baked = false;
+    vec2 box0{0.0f}, box1{0.0f};  // quad relative to the pen on the baseline, em units, y up
+    vec2 uv0{0.0f}, uv1{0.0f};
+};
+
+struct font_state {
+    std::string path;
+    bool tried = false;
+    bool ok = false;
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info{};
+    float unit_scale = 0;  // font units to em units
+    float ascent = 0, descent = 0, line_gap = 0;  // em units
+    std::unordered_map<uint32_t, glyph_info> glyphs;
+    std::unique_ptr<sdf_atlas> atlas;
+    bool atlas_tried = false;
+    uint64_t atlas_version = 0;
+};
+
+font_state& st() {
+    static font_state s;
+    return s;
+}
+
+bool load(font_state& s) {
+    if (s.tried) return s.ok;
+    s.tried = true;
+    std::ifstream in(s.path, std::ios::binary);
+    if (s.path.empty() || !in) {
+        log::notice("no UI font at '" + s.path + "': text will not be drawn");
+        return false;
+    }
+    s.data.assign(std::istreambuf_iterator<char>(in), {});
+    int offset = stbtt_GetFontOffsetForIndex(s.data.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&s.info, s.data.data(), offset)) {
+        log::notice("the UI font '" + s.path + "' is not a TrueType font: text will not be drawn");
+        s.data.clear();
+        return false;
+    }
+    int asc = 0, desc = 0, gap = 0;
+    stbtt_GetFontVMetrics(&s.info, &asc, &desc, &gap);
+    s.unit_scale = stbtt_ScaleForPixelHeight(&s.info, 1.0f);
+    s.ascent = static_cast<float>(asc) * s.unit_scale;
+    s.descent = static_cast<float>(desc) * s.unit_scale;
+    s.line_gap = static_cast<float>(gap) * s.unit_scale;
+    s.ok = true;
+    return true;
+}
+
+const glyph_info& glyph(font_state& s, uint32_t cp) {
+    auto it = s.glyphs.find(cp);
+    if (it != s.glyphs.end()) return it->second;
+    glyph_info g;
+    g.index = stbtt_FindGlyphIndex(&s.info, static_cast<int>(cp));
+    if (g.index == 0 && cp != '?') return glyph(s, '?');
+    int adv = 0, lsb = 0;
+    stbtt_GetGlyphHMetrics(&s.info, g.index, &adv, &lsb);
+    g.advance = static_cast<float>(adv) * s.unit_scale;
+    return s.glyphs.emplace(cp, g).first->second;
+}
+
+// Decodes one UTF-8 sequence; malformed bytes read as U+FFFD.
+uint32_t next_codepoint(std::string_view t, size_t& i) {
+    auto c = static_cast<unsigned char>(t[i++]);
+    if (c < 0x80) return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0) return 0xFFFD;
+    uint32_t cp = c & (0x3Fu >> extra);
+    for (int k = 0; k < extra; ++k) {
+        if (i >= t.size() || (static_cast<unsigned char>(t[i]) & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (static_cast<unsigned char>(t[i++]) & 0x3Fu);
+    }
+    return cp;
+}
+
+std::vector<uint32_t> baked_set() {
+    std::vector<uint32_t> cps;
+    for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
+    for (uint32_t c = 160; c < 256; ++c) cps.push_back(c);
+    for (uint32_t c : {0x20ACu, 0x2022u, 0x2026u, 0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du,
+                       0x2191u, 0x2192u, 0x2605u, 0x2713u, 0xFFFDu})
+        cps.push_back(c);
+    return cps;
+}
+
+// Shelf packing, rows of glyphs left to right; the atlas grows downwards.
+void bake(font_state& s) {
+    auto a = std::make_unique<sdf_atlas>();
+    a->bake_px = kBakePx;
+    a->spread_px = static_cast<float>(kPadding);
+    const float scale = stbtt_ScaleForPixelHeight(&s.info, kBakePx);
+    const float dist_scale = 128.0f / static_cast<float>(kPadding);
+    struct pending {
+        uint32_t cp;
+        unsigned char* bits;
+        int w, h, xoff, yoff, x, y;
+    };
+    std::vector<pending> list;
+    int x = 1, y = 1, row_h = 0;
+    for (uint32_t cp : baked_set()) {
+        if (stbtt_FindGlyphIndex(&s.info, static_cast<int>(cp)) == 0) continue;  // not in this font
+        const glyph_info& g = glyph(s, cp);
+        pending p{cp, nullptr, 0, 0, 0, 0, 0, 0};
+        p.bits = stbtt_GetGlyphSDF(&s.info, scale, g.index, kPadding, 128, dist_scale, &p.w, &p.h, &p.xoff, &p.yoff);
+        if (!p.bits) continue;  // blank glyph (space): advance only
+        if (x + p.w + 1 > kAtlasWidth) {
+            x = 1;
+            y += row_h + 1;
+            row_h = 0;
+        }
+        p.x = x;
+        p.y = y;
+        x += p.w + 1;
+        row_h = std::max(row_h, p.h);
+        list.push_back(p);
+    }
+    int height = 64;
+    while (height < y + row_h + 1) height *= 2;
+    a->width = kAtlasWidth;
+    a->height = height;
+    a->pixels.assign(static_cast<size_t>(a->width) * static_cast<size_t>(a->height), 0);
+    for (pending& p : list) {
+        for (int r = 0; r < p.h; ++r)
+            std::copy_n(p.bits + r * p.w, p.w, a->pixels.begin() + (p.y + r) * a->width + p.x);
+        stbtt_FreeSDF(p.bits, nullptr);
+        glyph_info& g = s.glyphs[p.cp];
+        g.baked = true;
+        const float inv = 1.0f / kBakePx;
+        g.box0 = {static_cast<float>(p.xoff) * inv, -static_cast<float>(p.yoff + p.h) * inv};
+        g.box1 = {static_cast<float>(p.xoff + p.w) * inv, -static_cast<float>(p.yoff) * inv};
+        g.uv0 = {static_cast<float>(p.x) / static_cast<float>(a->width),
+                 static_cast<float>(p.y) / static_cast<float>(a->height)};
+        g.uv1 = {static_cast<float>(p.x + p.w) / static_cast<float>(a->width),
+                 static_cast<float>(p.y + p.h) / static_cast<float>(a->height)};
+    }
+    a->version = ++s.atlas_version;
+    s.atlas = std::move(a);
+}
+
+struct line_span {
+    size_t begin, end;  // byte range
+    float width;        // em units
+};
+
+float advance_of(font_state& s, bool have_font, uint32_t cp, uint32_t prev) {
+    if (!have_font) return kFallbackAdvance;
+    const glyph_info& g = glyph(s, cp);
+    float k = prev ? static_cast<float>(stbtt_GetGlyphKernAdvance(&s.info, glyph(s, prev).index, g.index)) *
+                         s.unit_scale
+                   : 0.0f;
+    return g.advance + k;
+}
+
+// Splits into lines at '\n' and, with a wrap width (em units), at spaces.
+std::vector<line_span> split_lines(font_state& s, bool have_font, std::string_view t, float wrap) {
+    std::vector<line_span> lines;
+    size_t i = 0, begin = 0, last_space = std::string_view::npos;
+    float width = 0, width_at_space = 0;
+    uint32_t prev = 0;
+    while (i < t.size()) {
+        size_t at = i;
+        uint32_t cp = next_codepoint(t, i);
+        if (cp == '\n') {
+            lines.push_back({begin, at, width});
+            begin = i;
+            width = 0;
+            prev = 0;
+            last_space = std::string_view::npos;
+            continue;
+        }
+        float adv = advance_of(s, have_font, cp, prev);
+        if (cp == ' ') {
+            last_space = at;
+            width_at_space = width;
+        }
+        if (wrap > 0 && width + adv > wrap && last_space != std::string_view::npos && cp != ' ') {
+            lines.push_back({begin, last_space, width_at_space});
+            begin = last_space + 1;
+            i = begin;
+            width = 0;
+            prev = 0;
+            last_space = std::string_view::npos;
+            continue;
+        }
+        width += adv;
+        prev = cp;
+    }
+    lines.push_back({begin, t.size(), width});
+    return lines;
+}
+
+}  // namespace
+
+void set_path(std::string path) {
+    font_state& s = st();
+    if (path == s.path && s.tried) return;
+    s = font_state{};
+    s.path = std::move(path);
+}
+
+bool ready() { return load(st()); }
+
+vec2 layout(std::string_view text, float size, align a, float wrap_width, std::vector<glyph_quad>* out) {
+    font_state& s = st();
+    const bool have_font = load(s);
+    if (size <= 0 || text.empty()) return {0, 0};
+    const float ascent = have_font ? s.ascent : 0.8f;
+    const float descent = have_font ? s.descent : -0.2f;
+    const float line_h = have_font ? s.ascent - s.descent + s.line_gap : 1.0f;
+    auto lines = split_lines(s, have_font, text, wrap_width > 0 ? wrap_width / size : 0);
+    float widest = 0;
+    for (auto& l : lines) widest = std::max(widest, l.width);
+    const float block_h = static_cast<float>(lines.size() - 1) * line_h + (ascent - descent);
+    const vec2 block = vec2{widest, block_h} * size;
+    if (!out || !have_font || !s.atlas) return block;
+    float baseline = block_h * 0.5f - ascent;
+    for (auto& l : lines) {
+        float pen = a == align::left ? 0.0f : a == align::center ? -l.width * 0.5f : -l.width;
+        uint32_t prev = 0;
+        for (size_t i = l.begin; i < l.end;) {
+            uint32_t cp = next_codepoint(text, i);
+            pen += prev ? advance_of(s, true, cp, prev) - glyph(s, cp).advance : 0.0f;
+            const glyph_info& g = glyph(s, cp);
+            if (g.baked) {
+                glyph_quad q;
+                q.p0 = (vec2{pen, baseline} + g.box0) * size;
+                q.p1 = (vec2{pen, baseline} + g.box1) * size;
+                q.uv0 = g.uv0;
+                q.uv1 = g.uv1;
+                out->push_back(q);
+            }
+            pen += g.advance;
+            prev = cp;
+        }
+        baseline -= line_h;
+    }
+    return block;
+}
+
+const sdf_atlas* atlas() {
+    font_state& s = st();
+    if (!load(s)) return nullptr;
+    if (!s.atlas && !s.atlas_tried) {
+        s.atlas_tried = true;
+        bake(s);
+    }
+    return s.atlas.get();
+}
+
+}  // namespace qm::font

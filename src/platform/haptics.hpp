@@ -1,0 +1,29 @@
+#pragma once
+// Vibration. Phones get a backend with a motor; desktop, web and tests use
+// null_haptics, which only notes the request.
+#include <cstdint>
+
+namespace qm {
+
+class haptics {
+public:
+    virtual ~haptics();
+    /// Runs the motor for `milliseconds` (ignored when <= 0 by real backends).
+    virtual void vibrate(int milliseconds) = 0;
+};
+
+/// No motor: writes one info line per request and counts requests.
+class null_haptics final : public haptics {
+public:
+    void vibrate(int milliseconds) override;
+    /// Requests since creation.
+    uint64_t calls() const { return calls_; }
+    /// Milliseconds asked for by the latest request (0 before the first).
+    int last_milliseconds() const { return last_ms_; }
+
+private:
+    uint64_t calls_ = 0;
+    int last_ms_ = 0;
+};
+
+}  // namespace qm

@@ -1,0 +1,428 @@
+#include "path.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "log.hpp"
+
+namespace qm {
+
+namespace {
+
+constexpr int kMaxResolution = 256;
+
+// Knot step of centripetal Catmull-Rom: square root of the chord length.
+// Coincident points get a unit step so the curve stays finite.
+float knot_step(vec3 a, vec3 b) {
+    float d = glm::length(b - a);
+    return d < 1e-6f ? 1.0f : std::sqrt(d);
+}
+
+// Rotation whose +z is `f` (unit) with +y as close to up as possible.
+quat facing(vec3 f) {
+    vec3 up{0, 1, 0};
+    if (std::fabs(glm::dot(f, up)) > 0.9999f) up = vec3{0, 0, -f.y > 0 ? 1.0f : -1.0f};
+    vec3 r = glm::normalize(glm::cross(up, f));
+    vec3 u = glm::cross(f, r);
+    return glm::quat_cast(glm::mat3(r, u, f));
+}
+
+std::string describe(const object& o) { return "'" + o.name() + "'"; }
+
+// First component of exactly type T on `o`, or null.
+template <class T>
+T* first_of(const object& o) {
+    const type_desc* want = &type_of<T>();
+    for (auto& c : o.components())
+        if (&c->type() == want) return static_cast<T*>(c.get());
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- spline_path ------------------------------------------------------------
+
+void spline_path::reflect(type_builder<spline_path>& t) {
+    t.field("points", &spline_path::points);
+    t.field("closed", &spline_path::closed);
+    t.field("resolution", &spline_path::resolution);
+    t.op("rebuild", &spline_path::rebuild);
+}
+
+void spline_path::awake() {
+    // Markers on hidden children never wake, so the path collects its
+    // children's markers itself; markers elsewhere register in their awake.
+    for (size_t i = 0; i < obj().child_count(); ++i) {
+        object* c = obj().child(i);
+        if (!c) continue;
+        for (auto& comp : c->components())
+            if (&comp->type() == &type_of<route_marker>()) {
+                auto& m = static_cast<route_marker&>(*comp);
+                if (m.path_object() == &obj()) add_marker(m);
+            }
+    }
+}
+
+void spline_path::rebuild() {
+    build();
+    refresh_markers();
+    checked_frame_ = w().frame();
+}
+
+void spline_path::sync() const {
+    uint64_t f = w().frame();
+    if (valid_ && checked_frame_ == f) return;
+    checked_frame_ = f;
+    if (!valid_ || points != built_points_ || closed != built_closed_ || resolution != built_res_ ||
+        obj().world_matrix() != matrix_)
+        build();
+    refresh_markers();
+}
+
+void spline_path::build() const {
+    built_points_ = points;
+    built_closed_ = closed;
+    built_res_ = resolution;
+    res_ = std::clamp(resolution, 1, kMaxResolution);
+    matrix_ = obj().world_matrix();
+    valid_ = true;
+    segs_.clear();
+    cum_.clear();
+
+    const size_t n = points.size();
+    if (n < 2) return;
+    auto pt = [&](long i) -> vec3 {
+        const long ln = static_cast<long>(n);
+        if (closed) return points[static_cast<size_t>(((i % ln) + ln) % ln)];
+        if (i < 0) return 2.0f * points[0] - points[1];
+        if (i >= ln) return 2.0f * points[n - 1] - points[n - 2];
+        return points[static_cast<size_t>(i)];
+    };
+    const size_t count = closed ? n : n - 1;
+    segs_.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const long k = static_cast<long>(i);
+        vec3 p0 = pt(k - 1), p1 = pt(k), p2 = pt(k + 1), p3 = pt(k + 2);
+        float t01 = knot_step(p0, p1), t12 = knot_step(p1, p2), t23 = knot_step(p2, p3);
+        vec3 m1 = (p1 - p0) / t01 - (p2 - p0) / (t01 + t12) + (p2 - p1) / t12;
+        vec3 m2 = (p2 - p1) / t12 - (p3 - p1) / (t12 + t23) + (p3 - p2) / t23;
+        m1 *= t12;
+        m2 *= t12;
+        segs_.push_back({2.0f * p1 - 2.0f * p2 + m1 + m2, -3.0f * p1 + 3.0f * p2 - 2.0f * m1 - m2, m1, p1});
+    }
+
+    // One Simpson panel per table sample: exact enough for these cubics, and
+    // the same rule find() uses inside a sample, so the two agree at its ends.
+    cum_.reserve(count * static_cast<size_t>(res_) + 1);
+    cum_.push_back(0);
+    const float h = 1.0f / static_cast<float>(res_);
+    for (size_t i = 0; i < count; ++i) {
+        for (int j = 0; j < res_; ++j) {
+            float s0 = static_cast<float>(j) * h;
+            cum_.push_back(cum_.back() + partial_length(segs_[i], s0, s0 + h));
+        }
+    }
+}
+
+float spline_path::speed(const segment& g, float s) const {
+    return glm::length(glm::mat3(matrix_) * ((3.0f * g.a * s + 2.0f * g.b) * s + g.c));
+}
+
+float spline_path::partial_length(const segment& g, float s0, float s1) const {
+    return (s1 - s0) / 6.0f * (speed(g, s0) + 4.0f * speed(g, 0.5f * (s0 + s1)) + speed(g, s1));
+}
+
+void spline_path::refresh_markers() const {
+    std::erase_if(markers_, [&](marker_entry& e) {
+        auto* m = w().get<route_marker>(e.id);
+        if (!m) return true;
+        e.at = std::clamp(m->at, 0.0f, 1.0f);
+        return false;
+    });
+    // A handful of markers per path, nearly always in order already.
+    std::stable_sort(markers_.begin(), markers_.end(),
+                     [](const marker_entry& a, const marker_entry& b) { return a.at < b.at; });
+}
+
+void spline_path::add_marker(const route_marker& m) {
+    for (const marker_entry& e : markers_)
+        if (e.id == m.id()) return;
+    markers_.push_back({std::clamp(m.at, 0.0f, 1.0f), m.id()});
+    std::stable_sort(markers_.begin(), markers_.end(),
+                     [](const marker_entry& a, const marker_entry& b) { return a.at < b.at; });
+}
+
+const std::vector<spline_path::marker_entry>& spline_path::markers() const {
+    sync();
+    return markers_;
+}
+
+float spline_path::length() const {
+    sync();
+    return cum_.empty() ? 0.0f : cum_.back();
+}
+
+void spline_path::find(double t, size_t& seg, float& s) const {
+    const double total = cum_.back();
+    const double target = std::clamp(t, 0.0, 1.0) * total;
+    auto it = std::upper_bound(cum_.begin() + 1, cum_.end(), static_cast<float>(target));
+    if (it == cum_.end()) --it;
+    const size_t j = static_cast<size_t>(it - cum_.begin());
+    const size_t per = static_cast<size_t>(res_);
+    seg = std::min((j - 1) / per, segs_.size() - 1);
+    const float h = 1.0f / static_cast<float>(res_);
+    const float s0 = static_cast<float>((j - 1) - seg * per) * h;
+    const double lo = cum_[j - 1], hi = cum_[j];
+    const float want = static_cast<float>(std::max(0.0, target - lo));
+    // Linear guess inside the sample, then one Newton step on the arc length,
+    // which keeps a follower's speed steady within a fraction of a percent.
+    s = s0 + (hi > lo ? static_cast<float>(std::min(1.0, (target - lo) / (hi - lo))) : 0.0f) * h;
+    const segment& g = segs_[seg];
+    const float v = speed(g, s);
+    if (v > 1e-9f) s = std::clamp(s - (partial_length(g, s0, s) - want) / v, s0, s0 + h);
+}
+
+void spline_path::pose_at(double t, vec3& position, vec3& tangent) const {
+    sync();
+    if (segs_.empty()) {
+        position = vec3(matrix_ * vec4(points.empty() ? vec3(0.0f) : points[0], 1));
+        tangent = glm::normalize(vec3(matrix_[2]) + vec3(0, 0, 1e-20f));
+        return;
+    }
+    size_t seg = 0;
+    float s = 0;
+    find(t, seg, s);
+    const segment& g = segs_[seg];
+    position = vec3(matrix_ * vec4(((g.a * s + g.b) * s + g.c) * s + g.d, 1));
+    vec3 d = glm::mat3(matrix_) * ((3.0f * g.a * s + 2.0f * g.b) * s + g.c);
+    float len = glm::length(d);
+    if (len > 1e-9f) {
+        tangent = d / len;
+    } else {
+        // Zero derivative (coincident control points): fall back on the chord.
+        vec3 e = vec3(matrix_ * vec4(g.a + g.b + g.c + g.d, 1)) - vec3(matrix_ * vec4(g.d, 1));
+        float el = glm::length(e);
+        tangent = el > 1e-9f ? e / el : vec3(0, 0, 1);
+    }
+}
+
+vec3 spline_path::point_at(double t) const {
+    vec3 p, d;
+    pose_at(t, p, d);
+    return p;
+}
+
+vec3 spline_path::tangent_at(double t) const {
+    vec3 p, d;
+    pose_at(t, p, d);
+    return d;
+}
+
+// ---- path_follower ----------------------------------------------------------
+
+void path_follower::reflect(type_builder<path_follower>& t) {
+    t.field("path", &path_follower::path);
+    t.field("speed", &path_follower::speed);
+    t.field("position", &path_follower::position);
+    t.field("following", &path_follower::following);
+    t.field("backwards", &path_follower::backwards);
+    t.field("end_action", &path_follower::end_action);
+    t.field("face_path", &path_follower::face_path);
+    t.field("fire_markers", &path_follower::fire_markers);
+    t.op("set_path", &path_follower::set_path);
+    t.op("set_position", &path_follower::set_position);
+    t.op("snap", &path_follower::snap);
+}
+
+spline_path* path_follower::path_component() const {
+    if (!path) return nullptr;
+    if (path != resolved_path_ || !w().get(path_comp_)) {
+        resolved_path_ = path;
+        object* o = w().get(path);
+        spline_path* sp = o ? first_of<spline_path>(*o) : nullptr;
+        path_comp_ = sp ? sp->id() : component_id{};
+        if (!sp && !warned_) {
+            warned_ = true;
+            log::info("path_follower on " + describe(obj()) + ": " +
+                      (o ? describe(*o) + " has no spline_path" : std::string("its path object is gone")));
+        }
+        return sp;
+    }
+    return static_cast<spline_path*>(w().get(path_comp_));
+}
+
+bool path_follower::stops() const { return end_action == "stop"; }
+
+int path_follower::direction() const { return (backwards != (speed < 0)) ? -1 : 1; }
+
+void path_follower::start() {
+    if (end_action != "loop" && end_action != "stop")
+        log::info("path_follower on " + describe(obj()) + ": end_action '" + end_action +
+                  "' is not loop or stop; looping");
+    if (following) snap();
+}
+
+void path_follower::snap() {
+    spline_path* sp = path_component();
+    if (!sp) return;
+    vec3 p, t;
+    sp->pose_at(position, p, t);
+    obj().set_position(p);
+    if (face_path) obj().set_rotation(facing(direction() < 0 ? -t : t));
+}
+
+void path_follower::update() {
+    if (!following) return;
+    spline_path* sp = path_component();
+    if (!sp) return;
+    const double len = sp->length();
+    if (len <= 0) return;
+    const double step = static_cast<double>(speed) * static_cast<double>(w().delta()) / len;
+    move_by(*sp, backwards ? -step : step);
+}
+
+void path_follower::move_by(const spline_path& sp, double fraction) {
+    const double from = position;
+    double to = from + fraction;
+    if (stops())
+        to = std::clamp(to, 0.0, 1.0);
+    else
+        to -= std::floor(to);
+    position = to;
+    snap();
+    const double distance = stops() ? std::fabs(to - from) : std::fabs(fraction);
+    if (fire_markers && distance > 0) fire_crossed(sp, from, distance, fraction < 0 ? -1 : 1);
+}
+
+void path_follower::set_path(object_id p) {
+    ++jumps_;
+    path = p;
+    warned_ = false;
+    snap();
+}
+
+void path_follower::set_position(double t, bool fire_markers_on_the_way) {
+    ++jumps_;
+    const bool wraps = !stops();
+    t = wraps ? t - std::floor(t) : std::clamp(t, 0.0, 1.0);
+    const double from = position;
+    position = t;
+    snap();
+    spline_path* sp = path_component();
+    if (!fire_markers_on_the_way || !sp) return;
+    const int dir = direction();
+    double distance = dir > 0 ? t - from : from - t;
+    if (wraps && distance < 0) distance += 1;
+    if (distance > 0) fire_crossed(*sp, from, distance, dir);
+}
+
+// Markers whose position lies within `distance` (fraction of length) ahead
+// of `from` in direction `dir`, nearest first. The start point itself is
+// excluded and the end point included, so a follower resting on a marker
+// fires it once.
+void path_follower::fire_crossed(const spline_path& sp, double from, double distance, int dir) {
+    const auto& ms = sp.markers();
+    crossing_.clear();
+    const bool wraps = !stops();
+    const size_t n = ms.size();
+    if (n == 0) return;
+    if (dir > 0) {
+        size_t k = static_cast<size_t>(std::upper_bound(ms.begin(), ms.end(), from,
+                                                        [](double v, const spline_path::marker_entry& e) {
+                                                            return v < static_cast<double>(e.at);
+                                                        }) -
+                                       ms.begin());
+        for (size_t i = 0; i < n; ++i) {
+            size_t idx = (k + i) % n;
+            double ahead = static_cast<double>(ms[idx].at) - from;
+            if (ahead <= 0) {
+                if (!wraps) break;
+                ahead += 1;
+            }
+            if (ahead > distance) break;
+            crossing_.push_back(ms[idx].id);
+        }
+    } else {
+        size_t k = static_cast<size_t>(std::lower_bound(ms.begin(), ms.end(), from,
+                                                        [](const spline_path::marker_entry& e, double v) {
+                                                            return static_cast<double>(e.at) < v;
+                                                        }) -
+                                       ms.begin());
+        for (size_t i = 0; i < n; ++i) {
+            size_t idx = (k + n - 1 - i) % n;
+            double behind = from - static_cast<double>(ms[idx].at);
+            if (behind <= 0) {
+                if (!wraps) break;
+                behind += 1;
+            }
+            if (behind > distance) break;
+            crossing_.push_back(ms[idx].id);
+        }
+    }
+    const uint64_t jumps = jumps_;
+    for (size_t i = 0; i < crossing_.size(); ++i) {
+        fire(crossing_[i]);
+        if (jumps_ != jumps) break;  // the op moved this follower: the rest of the sweep is void
+    }
+}
+
+void path_follower::fire(component_id marker) {
+    auto* m = w().get<route_marker>(marker);
+    if (m && m->enabled()) m->trigger(obj());
+}
+
+// ---- route_marker -----------------------------------------------------------
+
+void route_marker::reflect(type_builder<route_marker>& t) {
+    t.field("path", &route_marker::path);
+    t.field("at", &route_marker::at);
+    t.field("target", &route_marker::target);
+    t.field("component", &route_marker::component_name);
+    t.field("op", &route_marker::op);
+}
+
+object* route_marker::path_object() const { return path ? w().get(path) : obj().parent(); }
+
+void route_marker::awake() {
+    object* p = path_object();
+    spline_path* sp = p ? first_of<spline_path>(*p) : nullptr;
+    if (sp)
+        sp->add_marker(*this);
+    else
+        log::info("route marker " + describe(obj()) + ": no spline_path to sit on; it will never fire");
+}
+
+void route_marker::trigger(object& traveller) {
+    const std::string where = "route marker " + describe(obj()) + ": ";
+    object* t = target ? w().get(target) : &traveller;
+    if (!t) {
+        log::info(where + "its target object is gone");
+        return;
+    }
+    if (component_name.empty() || op.empty()) {
+        log::info(where + "names no component or operation");
+        return;
+    }
+    qm::component* c = t->get(component_name);
+    if (!c) {
+        log::info(where + describe(*t) + " has no component " + component_name);
+        return;
+    }
+    const op_desc* o = c->type().op(op, 0);
+    if (!o) {
+        log::info(where + component_name + " has no operation " + op + " without arguments");
+        return;
+    }
+    static const json no_args = json::array();
+    ref_codec codec;
+    codec.w = &w();
+    o->call(*c, no_args, codec);
+}
+
+void register_path_types() {
+    register_type<spline_path>("spline_path");
+    register_type<path_follower>("path_follower");
+    register_type<route_marker>("route_marker");
+}
+
+}  // namespace qm

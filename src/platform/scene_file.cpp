@@ -1,0 +1,321 @@
+#include "scene_file.hpp"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "log.hpp"
+#include "refs.hpp"
+#include "world.hpp"
+
+namespace qm {
+namespace {
+
+std::string g_scene_dir = "assets/scenes";
+
+std::string read_file(const std::string& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+/// Line and column of a byte offset, for JSON syntax errors.
+std::string where_in_text(std::string_view text, size_t byte) {
+    size_t line = 1, col = 1;
+    for (size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+json parse(std::string_view text, const std::string& source) {
+    try {
+        return json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& e) {
+        std::string msg = e.what();
+        auto cut = msg.find("parse error");
+        if (cut != std::string::npos) msg = msg.substr(cut);
+        throw scene_error(source + ": " + where_in_text(text, e.byte == 0 ? 0 : e.byte - 1) + ": " + msg);
+    }
+}
+
+struct pending_fields {
+    component* comp;
+    json values;
+    std::string path;    // JSON path of the component entry
+    std::string source;  // file
+};
+
+class builder {
+public:
+    builder(world& w, std::string source) : w_(w), source_(std::move(source)) {}
+
+    void build(const json& doc) {
+        expect_object(doc, "");
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            static const char* known[] = {"scene", "include", "templates", "objects"};
+            bool ok = false;
+            for (const char* k : known) ok = ok || it.key() == k;
+            if (!ok) fail(source_, it.key(), "unknown entry (expected scene, include, templates or objects)");
+        }
+        if (doc.contains("scene")) {
+            if (!doc["scene"].is_string()) fail(source_, "scene", "expected the scene's name as a text");
+            w_.set_scene_name(doc["scene"].get<std::string>());
+        }
+        templates_root_ = &w_.create("__templates");
+        templates_root_->show(false);
+        if (doc.contains("templates")) {
+            const json& list = doc["templates"];
+            if (!list.is_array()) fail(source_, "templates", "expected a list of objects");
+            for (size_t i = 0; i < list.size(); ++i)
+                make(list[i], templates_root_, source_, "templates[" + std::to_string(i) + "]", templates_);
+        }
+        // Templates are complete before any "use" entry clones them.
+        apply(templates_);
+        if (doc.contains("objects")) make_list(doc["objects"], nullptr, source_, "objects");
+        if (doc.contains("include")) {
+            const json& inc = doc["include"];
+            if (!inc.is_array()) fail(source_, "include", "expected a list of file names");
+            for (size_t i = 0; i < inc.size(); ++i) include(inc[i], nullptr, source_, "include[" + std::to_string(i) + "]");
+        }
+        apply(scene_);
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& file, const std::string& path, const std::string& problem) const {
+        throw scene_error(file + ": " + (path.empty() ? std::string("top level") : path) + ": " + problem);
+    }
+
+    void expect_object(const json& j, const std::string& path) const {
+        if (!j.is_object()) fail(source_, path, "expected an object");
+    }
+
+    void include(const json& name, object* parent, const std::string& file, const std::string& path) {
+        if (!name.is_string()) fail(file, path, "expected a file name");
+        std::string fname = name.get<std::string>();
+        if (fname.find("..") != std::string::npos || fname.find('/') == 0)
+            fail(file, path, "include names a file outside the scene folder");
+        if (++depth_ > 8) fail(file, path, "includes nest too deep");
+        bool ok = false;
+        std::string text = read_file(g_scene_dir + "/" + fname, ok);
+        if (!ok) fail(file, path, "cannot read the included file " + fname);
+        json doc = parse(text, fname);
+        if (!doc.is_object() || !doc.contains("objects")) fail(fname, "", "expected an object with \"objects\"");
+        make_list(doc["objects"], parent, fname, "objects");
+        --depth_;
+    }
+
+    void make_list(const json& list, object* parent, const std::string& file, const std::string& path) {
+        if (!list.is_array()) fail(file, path, "expected a list of objects");
+        for (size_t i = 0; i < list.size(); ++i) make(list[i], parent, file, path + "[" + std::to_string(i) + "]", scene_);
+    }
+
+    static vec3 read_vec3(const json& j, bool allow_number) {
+        if (allow_number && j.is_number()) return vec3(j.get<float>());
+        if (!j.is_array() || j.size() != 3) throw field_error("expected a list of 3 numbers");
+        for (auto& e : j)
+            if (!e.is_number()) throw field_error("expected a list of 3 numbers");
+        return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    }
+
+    void make(const json& j, object* parent, const std::string& file, const std::string& path,
+              std::vector<pending_fields>& out) {
+        if (!j.is_object()) fail(file, path, "expected an object");
+        if (j.contains("include")) {
+            include(j["include"], parent, file, path + ".include");
+            return;
+        }
+        object* o = nullptr;
+        if (j.contains("use")) {
+            if (!j["use"].is_string()) fail(file, path + ".use", "expected a template name");
+            object* t = templates_root_->child(j["use"].get<std::string>());
+            if (!t) fail(file, path + ".use", "no template named \"" + j["use"].get<std::string>() + "\"");
+            o = &w_.clone(*t, parent);
+        } else {
+            std::string name;
+            if (j.contains("name")) {
+                if (!j["name"].is_string()) fail(file, path + ".name", "expected a text");
+                name = j["name"].get<std::string>();
+            }
+            o = &w_.create(name, parent);
+        }
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& k = it.key();
+            const json& v = it.value();
+            std::string p = path + "." + k;
+            try {
+                if (k == "name") {
+                    o->set_name(v.get<std::string>());
+                } else if (k == "tag") {
+                    if (!v.is_string()) throw field_error("expected a text");
+                    o->set_tag(v.get<std::string>());
+                } else if (k == "shown") {
+                    if (!v.is_boolean()) throw field_error("expected true or false");
+                    o->show(v.get<bool>());
+                } else if (k == "position") {
+                    o->set_local_position(read_vec3(v, false));
+                } else if (k == "rotation") {
+                    o->set_local_euler(read_vec3(v, false));
+                } else if (k == "scale") {
+                    o->set_local_scale(read_vec3(v, true));
+                } else if (k == "components") {
+                    components(*o, v, file, p, out);
+                } else if (k == "children") {
+                    make_list(v, o, file, p);
+                } else if (k != "use") {
+                    fail(file, p, "unknown entry");
+                }
+            } catch (const field_error& e) {
+                fail(file, p, e.what());
+            }
+        }
+    }
+
+    void components(object& o, const json& v, const std::string& file, const std::string& path,
+                    std::vector<pending_fields>& out) {
+        auto one = [&](const std::string& type_name, const json& values, const std::string& p) {
+            if (!values.is_object()) fail(file, p, "expected an object of field values");
+            const type_desc* t = find_type(type_name);
+            if (!t) fail(file, p, "unknown component type \"" + type_name + "\"");
+            // A "use" entry overrides the clone's component of that type.
+            component* c = o.get(type_name);
+            if (!c) c = &o.add(*t);
+            json fields = values;
+            if (fields.contains("type")) fields.erase("type");
+            if (fields.contains("enabled")) {
+                if (!fields["enabled"].is_boolean()) fail(file, p + ".enabled", "expected true or false");
+                c->set_enabled(fields["enabled"].get<bool>());
+                fields.erase("enabled");
+            }
+            out.push_back({c, std::move(fields), p, file});
+        };
+        if (v.is_object()) {
+            for (auto it = v.begin(); it != v.end(); ++it) one(it.key(), it.value(), path + "." + it.key());
+        } else if (v.is_array()) {
+            for (size_t i = 0; i < v.size(); ++i) {
+                std::string p = path + "[" + std::to_string(i) + "]";
+                if (!v[i].is_object() || !v[i].contains("type") || !v[i]["type"].is_string())
+                    fail(file, p, "expected an object with a \"type\"");
+                one(v[i]["type"].get<std::string>(), v[i], p);
+            }
+        } else {
+            fail(file, path, "expected an object or a list of components");
+        }
+    }
+
+    object* resolve(const json& ref) const {
+        if (!ref.is_string()) throw field_error("expected an object name or path");
+        std::string s = ref.get<std::string>();
+        std::vector<std::string> parts;
+        size_t start = 0;
+        while (true) {
+            size_t slash = s.find('/', start);
+            parts.push_back(s.substr(start, slash - start));
+            if (slash == std::string::npos) break;
+            start = slash + 1;
+        }
+        object* o = find_any(parts[0]);
+        for (size_t i = 1; o && i < parts.size(); ++i) {
+            const std::string& seg = parts[i];
+            bool digits = !seg.empty() && seg.find_first_not_of("0123456789") == std::string::npos;
+            o = digits ? o->child(std::stoul(seg)) : o->child(seg);
+        }
+        if (!o) throw field_error("no object named \"" + s + "\"");
+        return o;
+    }
+
+    object* find_any(const std::string& name) const {
+        object* found = nullptr;
+        object* in_templates = nullptr;
+        w_.for_each_object([&](object& x) {
+            if (x.name() != name || &x == templates_root_) return;
+            bool tmpl = false;
+            for (object* p = x.parent(); p; p = p->parent()) tmpl = tmpl || p == templates_root_;
+            if (tmpl) {
+                if (!in_templates) in_templates = &x;
+            } else if (!found) {
+                found = &x;
+            }
+        });
+        return found ? found : in_templates;
+    }
+
+    void apply(std::vector<pending_fields>& list) {
+        ref_codec codec;
+        codec.w = &w_;
+        codec.read = [this](const json& j) { return resolve(j)->id(); };
+        for (auto& pf : list) {
+            for (auto it = pf.values.begin(); it != pf.values.end(); ++it) {
+                const field_desc* f = pf.comp->type().field(it.key());
+                std::string p = pf.path + "." + it.key();
+                if (!f) fail(pf.source, p, "\"" + pf.comp->type().name + "\" has no field \"" + it.key() + "\"");
+                try {
+                    f->set(*pf.comp, it.value(), codec);
+                } catch (const field_error& e) {
+                    fail(pf.source, p, std::string(e.what()) + " (field of type " + f->type_name + ")");
+                }
+            }
+        }
+        list.clear();
+    }
+
+    world& w_;
+    std::string source_;
+    object* templates_root_ = nullptr;
+    std::vector<pending_fields> templates_;
+    std::vector<pending_fields> scene_;
+    int depth_ = 0;
+};
+
+}  // namespace
+
+void set_scene_dir(std::string dir) { g_scene_dir = std::move(dir); }
+const std::string& scene_dir() { return g_scene_dir; }
+
+void load_scene_text(world& w, std::string_view text, const std::string& source) {
+    json doc = parse(text, source);
+    w.begin_build();
+    try {
+        builder(w, source).build(doc);
+    } catch (...) {
+        w.end_build();
+        throw;
+    }
+    w.end_build();
+}
+
+bool load_scene(world& w, const std::string& scene_name) {
+    w.clear();
+    try {
+        bool ok = false;
+        std::string index_text = read_file(g_scene_dir + "/scenes.json", ok);
+        if (!ok) throw scene_error("scenes.json: cannot read the list of scenes");
+        json index = parse(index_text, "scenes.json");
+        if (!index.is_object() || !index.contains(scene_name) || !index[scene_name].is_string())
+            throw scene_error("scenes.json: no scene named \"" + scene_name + "\"");
+        std::string file = index[scene_name].get<std::string>();
+        std::string text = read_file(g_scene_dir + "/" + file, ok);
+        if (!ok) throw scene_error(file + ": cannot read the file");
+        w.set_scene_name(scene_name);
+        load_scene_text(w, text, file);
+        w.set_scene_name(scene_name);
+        return true;
+    } catch (const scene_error& e) {
+        w.clear();
+        log::notice(std::string("malformed scene: ") + e.what());
+        return false;
+    }
+}
+
+void use_scene_files(world& w) {
+    w.scene_loader = [](world& target, const std::string& name) { return load_scene(target, name); };
+}
+
+}  // namespace qm

@@ -1,0 +1,238 @@
+#include "ui.hpp"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "camera.hpp"
+#include "log.hpp"
+#include "view_state.hpp"
+
+namespace qm {
+
+namespace {
+std::string& sprite_folder() {
+    static std::string dir = "assets/ui";
+    return dir;
+}
+constexpr float kHeldScale = 0.95f;
+
+bool has_canvas_above(const object& o) {
+    for (const object* p = o.parent(); p; p = p->parent())
+        if (p->get<canvas>()) return true;
+    return false;
+}
+
+void notice_once(const std::string& text) {
+    static std::set<std::string> said;
+    if (said.insert(text).second) log::notice(text);
+}
+}  // namespace
+
+// ---- canvas --------------------------------------------------------------------
+
+void canvas::reflect(type_builder<canvas>& t) {
+    t.field("reference_size", &canvas::reference_size);
+    t.field("sort_order", &canvas::sort_order);
+}
+
+void canvas::awake() { apply_layout(); }
+void canvas::late_update() { apply_layout(); }
+
+vec2 canvas::size() const {
+    vec2 ref{std::max(reference_size.x, 1.0f), std::max(reference_size.y, 1.0f)};
+    return canvas_size_for(w(), ref);
+}
+
+void canvas::apply_layout() {
+    const vec2 sz = size();
+    object& o = obj();
+    for (size_t i = 0; i < o.child_count(); ++i) {
+        object* c = o.child(i);
+        if (!c) continue;
+        auto* r = c->get<ui_rect>();
+        if (!r) continue;
+        vec2 point = r->anchor * sz;
+        if (point == r->anchor_applied) continue;
+        vec3 p = c->local_position();
+        c->set_local_position(p + vec3(point - r->anchor_applied, 0.0f));
+        r->anchor_applied = point;
+    }
+}
+
+void apply_ui_layout(world& w) {
+    w.for_each_object([](object& o) {
+        if (auto* c = o.get<canvas>()) c->apply_layout();
+    });
+}
+
+// ---- elements --------------------------------------------------------------------
+
+void ui_rect::reflect(type_builder<ui_rect>& t) {
+    t.field("size", &ui_rect::size);
+    t.field("anchor", &ui_rect::anchor);
+    t.field("pivot", &ui_rect::pivot);
+    t.field("raycast", &ui_rect::raycast);
+    t.field("anchor_applied", &ui_rect::anchor_applied);
+}
+
+void ui_text::reflect(type_builder<ui_text>& t) {
+    t.field("text", &ui_text::text);
+    t.field("font_size", &ui_text::font_size);
+    t.field("color", &ui_text::text_color);
+    t.field("align", &ui_text::align);
+    t.field("outline", &ui_text::outline);
+    t.field("outline_color", &ui_text::outline_color);
+    t.field("shadow", &ui_text::shadow);
+    t.field("wrap", &ui_text::wrap);
+}
+
+font::align ui_text::alignment() const {
+    if (align == "left") return font::align::left;
+    if (align == "right") return font::align::right;
+    return font::align::center;
+}
+
+vec2 ui_text::measure() const {
+    float wrap_width = 0;
+    if (wrap)
+        if (auto* r = obj().get<ui_rect>()) wrap_width = r->size.x;
+    return font::layout(text, font_size, alignment(), wrap_width, nullptr);
+}
+
+void ui_image::reflect(type_builder<ui_image>& t) {
+    t.field("color", &ui_image::tint);
+    t.field("fill_amount", &ui_image::fill_amount);
+    t.field("fill_method", &ui_image::fill_method);
+    t.field("sprite", &ui_image::sprite);
+    t.field("corner_radius", &ui_image::corner_radius);
+    t.field("shadow", &ui_image::shadow);
+    t.field("bevel", &ui_image::bevel);
+}
+
+int ui_image::fill_code() const {
+    if (fill_method == "horizontal") return 1;
+    if (fill_method == "vertical") return 2;
+    if (fill_method == "radial") return 3;
+    return 0;
+}
+
+// ---- button ------------------------------------------------------------------------
+
+void ui_button::reflect(type_builder<ui_button>& t) {
+    t.field("target", &ui_button::target);
+    t.field("component", &ui_button::component_name);
+    t.field("op", &ui_button::op);
+    t.field("interactable", &ui_button::interactable);
+    t.op("click", &ui_button::click);
+}
+
+bool ui_button::held() const { return detail::view_of(w()).pressed == obj().id(); }
+
+void ui_button::click() {
+    if (op.empty()) return;
+    object* t = target ? w().get(target) : &obj();
+    if (!t) {
+        notice_once("button '" + obj().name() + "': its target is gone");
+        return;
+    }
+    component* c = nullptr;
+    if (!component_name.empty()) {
+        c = t->get(component_name);
+    } else {
+        for (auto& comp : t->components())
+            if (comp->type().op(op)) {
+                c = comp.get();
+                break;
+            }
+    }
+    const op_desc* d = c ? c->type().op(op) : nullptr;
+    if (!d || d->arity != 0) {
+        notice_once("button '" + obj().name() + "': no operation " + component_name + "." + op + " without arguments on '" +
+                    t->name() + "'");
+        return;
+    }
+    ref_codec codec;
+    codec.w = &w();
+    d->call(*c, json::array(), codec);
+}
+
+// ---- traversal and presses -----------------------------------------------------------
+
+void for_each_ui(const world& w, const std::function<void(object&, const mat4&)>& f) {
+    std::vector<canvas*> layers;
+    w.for_each_object([&](object& o) {
+        if (auto* c = o.get<canvas>(); c && o.shown() && !has_canvas_above(o)) layers.push_back(c);
+    });
+    std::stable_sort(layers.begin(), layers.end(), [](canvas* a, canvas* b) { return a->sort_order < b->sort_order; });
+    const object_id held = detail::view_of(w).pressed;
+    // Depth first; `press` is the held button's shrink about its position, for its subtree.
+    auto visit = [&](auto& self, object& o, const mat4& press) -> void {
+        if (!o.shown_self()) return;
+        mat4 shrink = press;
+        if (o.id() == held) {
+            vec3 at = o.position();
+            shrink = press * glm::translate(mat4(1.0f), at) * glm::scale(mat4(1.0f), vec3(kHeldScale, kHeldScale, 1)) *
+                     glm::translate(mat4(1.0f), -at);
+        }
+        f(o, shrink * o.world_matrix());
+        for (size_t i = 0; i < o.child_count(); ++i)
+            if (object* c = o.child(i)) self(self, *c, shrink);
+    };
+    for (canvas* c : layers)
+        for (size_t i = 0; i < c->obj().child_count(); ++i)
+            if (object* ch = c->obj().child(i)) visit(visit, *ch, mat4(1.0f));
+}
+
+object* ui_hit(const world& w, vec2 screen) {
+    object* top = nullptr;
+    for_each_ui(w, [&](object& o, const mat4& m) {
+        auto* r = o.get<ui_rect>();
+        if (!r) return;
+        auto* b = o.get<ui_button>();
+        bool takes = (r->raycast && r->enabled()) || (b && b->enabled());
+        if (!takes) return;
+        vec4 local = glm::inverse(m) * vec4(screen, 0.0f, 1.0f);
+        vec2 lo = r->min_corner(), hi = r->max_corner();
+        if (local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y) top = &o;
+    });
+    return top;
+}
+
+bool ui_press(world& w, vec2 screen, press_phase phase) {
+    apply_ui_layout(w);
+    auto& s = detail::view_of(w);
+    object* hit = ui_hit(w, screen);
+    if (phase == press_phase::down) {
+        s.press_taken = hit != nullptr;
+        s.pressed = {};
+        if (hit)
+            if (auto* b = hit->get<ui_button>(); b && b->enabled() && b->interactable) s.pressed = hit->id();
+        return s.press_taken;
+    }
+    bool taken = s.press_taken || hit;
+    object_id was = std::exchange(s.pressed, object_id{});
+    s.press_taken = false;
+    if (was && hit && hit->id() == was)
+        if (auto* b = hit->get<ui_button>(); b && b->enabled() && b->interactable) b->click();
+    return taken;
+}
+
+// ---- settings ------------------------------------------------------------------------
+
+void set_font_path(std::string path) { font::set_path(std::move(path)); }
+void set_sprite_dir(std::string dir) { sprite_folder() = std::move(dir); }
+const std::string& sprite_dir() { return sprite_folder(); }
+vec2 measure_text(std::string_view text, float font_size) {
+    return font::layout(text, font_size, font::align::center, 0, nullptr);
+}
+
+void register_ui_types() {
+    register_type<canvas>("canvas");
+    register_type<ui_rect>("ui_rect");
+    register_type<ui_text>("ui_text");
+    register_type<ui_image>("ui_image");
+    register_type<ui_button>("ui_button");
+}
+
+}  // namespace qm

@@ -1,0 +1,153 @@
+#pragma once
+// The screen-space layer. A `canvas` object is the root of a layer; the
+// objects under it are UI elements whose positions are canvas units (the
+// 540 x 960 reference scaled to fit the window, origin bottom-left, y up):
+// with the canvas object at the origin, an element's position() is its
+// screen point. Layers draw over the world in order of `sort_order`, the
+// elements of a layer in tree order (a parent before its children); the
+// element drawn last is the one on top for presses.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "font.hpp"
+#include "reflect.hpp"
+#include "refs.hpp"
+#include "view.hpp"
+#include "world.hpp"
+
+namespace qm {
+
+/// Root of a screen-space layer. Each late frame it places its direct
+/// children by their anchors.
+class canvas : public component {
+public:
+    vec2 reference_size{540.0f, 960.0f};  // canvas units that fit the window
+    int sort_order = 0;                   // higher draws later, on top
+
+    static void reflect(type_builder<canvas>& t);
+    void awake() override;
+    void late_update() override;
+    /// This canvas's size in canvas units for the current window.
+    vec2 size() const;
+    /// Moves the direct children to follow their anchors (see ui_rect).
+    void apply_layout();
+};
+
+/// Size and anchoring of a UI element. For a direct child of a canvas the
+/// scene position is an offset from `anchor` x canvas size; the canvas applies
+/// it and moves the element by the change of that point when the canvas size
+/// changes, so game code may move elements freely in canvas units meanwhile.
+class ui_rect : public component {
+public:
+    vec2 size{100.0f, 100.0f};  // canvas units
+    vec2 anchor{0.5f, 0.5f};    // 0..1 of the canvas, for direct children of a canvas
+    vec2 pivot{0.5f, 0.5f};     // 0..1 of the rect: the point the position names
+    bool raycast = false;       // takes presses (and keeps them from the world)
+    /// The canvas point the local position is measured from now; (0, 0)
+    /// until the anchor is first applied. Copied by clones so copies of a
+    /// placed element stay placed.
+    vec2 anchor_applied{0.0f, 0.0f};
+
+    static void reflect(type_builder<ui_rect>& t);
+    /// Lower-left and upper-right corners relative to the position, canvas units.
+    vec2 min_corner() const { return -pivot * size; }
+    vec2 max_corner() const { return (vec2{1.0f} - pivot) * size; }
+};
+
+/// Width of a text outline in canvas units; a scene may also write true
+/// (a width of 2.5) or false.
+struct stroke {
+    float width = 0;
+};
+
+template <>
+struct field_traits<stroke> {
+    static constexpr bool plain = true;
+    static std::string name() { return "float"; }
+    static json to(const stroke& v, const ref_codec&) { return v.width; }
+    static void from(stroke& v, const json& j, const ref_codec&) {
+        if (j.is_boolean())
+            v.width = j.get<bool>() ? 2.5f : 0.0f;
+        else if (j.is_number())
+            v.width = j.get<float>();
+        else
+            throw field_error("expected a width or true/false");
+    }
+    static void copy(const stroke& s, stroke& d, const clone_map&) { d = s; }
+};
+
+/// A line or block of text in the UI font, placed in its ui_rect (or on its
+/// position when it has none): centred vertically, aligned horizontally.
+class ui_text : public component {
+public:
+    std::string text;
+    float font_size = 32.0f;  // em height, canvas units
+    color text_color{1.0f};
+    std::string align = "center";  // "left", "center", "right"
+    stroke outline{0.0f};
+    color outline_color{0.12f, 0.2f, 0.32f, 1.0f};
+    bool shadow = false;  // soft drop shadow below the text
+    bool wrap = false;    // break lines at spaces to fit the rect's width
+
+    static void reflect(type_builder<ui_text>& t);
+    font::align alignment() const;
+    /// The text block's size in canvas units.
+    vec2 measure() const;
+};
+
+/// A filled rectangle with rounded corners, or a sprite, in its ui_rect.
+class ui_image : public component {
+public:
+    color tint{1.0f};
+    float fill_amount = 1.0f;         // 0..1 of the shape drawn
+    std::string fill_method = "none";  // "none", "horizontal", "vertical", "radial"
+    std::string sprite;               // PNG under the sprite folder; empty: a rounded rectangle
+    float corner_radius = 12.0f;      // canvas units
+    bool shadow = false;              // soft drop shadow
+    bool bevel = false;               // darker lower lip and a light top edge (a pressable look)
+
+    static void reflect(type_builder<ui_image>& t);
+    /// 0 none, 1 horizontal (left to right), 2 vertical (bottom to top), 3 radial (clockwise from the top).
+    int fill_code() const;
+};
+
+/// Calls operation `op` (no arguments) of the component of class `component`
+/// on `target` (its own object when empty; the first component with that
+/// operation when no class is named) when a press goes down and up on it.
+/// Held, it draws at 95 %; not interactable, it still takes presses but calls
+/// nothing and its image is drawn greyed.
+class ui_button : public component {
+public:
+    object_id target{};
+    std::string component_name;
+    std::string op;
+    bool interactable = true;
+
+    static void reflect(type_builder<ui_button>& t);
+    /// Runs the operation now (as a completed press does).
+    void click();
+    bool held() const;
+};
+
+/// Registers the UI component types with reflection.
+void register_ui_types();
+
+/// The UI font file (the app fills it at start-up; see font.hpp).
+void set_font_path(std::string path);
+/// Folder of the UI sprites (PNG files named by ui_image.sprite).
+void set_sprite_dir(std::string dir);
+const std::string& sprite_dir();
+/// Size of `text` at em height `font_size`, canvas units (an estimate when
+/// there is no font).
+vec2 measure_text(std::string_view text, float font_size);
+
+/// Applies the anchors of every canvas now (set_window_size does this).
+void apply_ui_layout(world& w);
+
+/// Calls `f` for every shown element of every canvas, in draw order, with the
+/// element's drawing transform (its world matrix, shrunk while a button on it
+/// or above it is held).
+void for_each_ui(const world& w, const std::function<void(object&, const mat4&)>& f);
+
+}  // namespace qm

@@ -1,0 +1,30 @@
+#pragma once
+// Per-world state shared by the camera and the screen-space layer: the window
+// size, the enabled virtual cameras and the press held on a UI button. Not for
+// game code; it reaches the world through `view.hpp`, `camera.hpp` and `ui.hpp`.
+//
+// It lives as long as its world and survives scene changes (the window does),
+// so it rides on the world as one of its end-of-frame hooks.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "math.hpp"
+#include "world.hpp"
+
+namespace qm::detail {
+
+struct view_state {
+    vec2 window{540.0f, 960.0f};  // window units (what pointer events report); a headless world's virtual window
+    std::vector<std::pair<component_id, uint64_t>> vcams;  // enabled virtual cameras with their enable order
+    uint64_t enable_seq = 0;
+    object_id pressed;          // button held since the last press went down on it
+    bool press_taken = false;   // the press that is down went to the UI
+};
+
+/// The world's view state, made on first use.
+view_state& view_of(world& w);
+/// The world's view state, or the defaults when none was made yet.
+const view_state& view_of(const world& w);
+
+}  // namespace qm::detail

@@ -1,0 +1,246 @@
+// Trigger entry/exit delivery and ray casts against boxes and spheres.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/collision.hpp"
+#include "platform/world.hpp"
+
+namespace qm {
+namespace {
+
+std::vector<std::string> g_events;
+
+struct trigger_probe : component {
+    void on_trigger_enter(object& other) override { g_events.push_back(obj().name() + ":enter:" + other.name()); }
+    void on_trigger_exit(object& other) override { g_events.push_back(obj().name() + ":exit:" + other.name()); }
+    static void reflect(type_builder<trigger_probe>&) {}
+};
+
+using events = std::vector<std::string>;
+
+class collision_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        register_collision_types();
+        register_type<trigger_probe>("collision_test_probe");
+        g_events.clear();
+    }
+
+    collider& add_box(std::string name, vec3 at, vec3 size, bool trigger, bool probe = true) {
+        object& o = w.create(std::move(name));
+        o.set_local_position(at);
+        auto& c = o.add<collider>();
+        c.size = size;
+        c.is_trigger = trigger;
+        if (probe) o.add<trigger_probe>();
+        return c;
+    }
+    collider& add_sphere(std::string name, vec3 at, float radius, bool trigger) {
+        collider& c = add_box(std::move(name), at, vec3(radius), trigger);
+        c.shape = "sphere";
+        return c;
+    }
+    events step() {
+        g_events.clear();
+        w.step(1.0 / 60);
+        return g_events;
+    }
+
+    world w;
+};
+
+TEST_F(collision_test, boat_passing_a_gate_enters_once_and_exits_once) {
+    add_box("gate", {0, 0, 0}, {2, 2, 2}, true);
+    collider& boat = add_box("boat", {-3, 0, 0}, {1, 1, 1}, false);
+    w.activate_pending();
+    std::vector<std::pair<float, events>> seen;
+    for (float x = -3; x <= 3; x += 0.5f) {
+        boat.obj().set_local_position({x, 0, 0});
+        events e = step();
+        if (!e.empty()) seen.emplace_back(x, e);
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, -1.5f) << "touching counts as inside";
+    EXPECT_EQ(seen[0].second, (events{"gate:enter:boat", "boat:enter:gate"}));
+    EXPECT_EQ(seen[1].first, 2.0f);
+    EXPECT_EQ(seen[1].second, (events{"gate:exit:boat", "boat:exit:gate"}));
+}
+
+TEST_F(collision_test, delivery_order_is_exits_first_then_by_registration) {
+    collider& gate_b = add_box("gate_b", {10, 0, 0}, {2, 2, 2}, true);
+    add_box("gate_a", {0, 0, 0}, {2, 2, 2}, true);
+    collider& x = add_box("x", {0, 0, 0}, {1, 1, 1}, false);
+    collider& y = add_box("y", {10, 0, 0}, {1, 1, 1}, false);
+    w.activate_pending();
+    EXPECT_EQ(step(), (events{"gate_b:enter:y", "y:enter:gate_b", "gate_a:enter:x", "x:enter:gate_a"}));
+
+    // x moves from gate_a into gate_b, y leaves gate_b, in the same step.
+    x.obj().set_local_position({10, 0, 0});
+    y.obj().set_local_position({20, 0, 0});
+    EXPECT_EQ(step(), (events{"gate_b:exit:y", "y:exit:gate_b", "gate_a:exit:x", "x:exit:gate_a", "gate_b:enter:x",
+                              "x:enter:gate_b"}));
+    gate_b.obj().set_local_position({50, 0, 0});
+    EXPECT_EQ(step(), (events{"gate_b:exit:x", "x:exit:gate_b"}));
+    EXPECT_TRUE(step().empty());
+}
+
+TEST_F(collision_test, leaving_by_hiding_destroying_or_disabling) {
+    struct leave_case {
+        const char* what;
+        bool boat_side;  // act on the boat, else on the gate
+        enum { hide, destroy, disable } how;
+        events expected;
+    };
+    const std::vector<leave_case> cases = {
+        {"boat hidden", true, leave_case::hide, {"gate:exit:boat"}},
+        {"boat destroyed", true, leave_case::destroy, {"gate:exit:boat"}},
+        {"gate hidden", false, leave_case::hide, {"boat:exit:gate"}},
+        {"gate destroyed", false, leave_case::destroy, {"boat:exit:gate"}},
+        {"boat collider off", true, leave_case::disable, {"gate:exit:boat", "boat:exit:gate"}},
+    };
+    for (const auto& c : cases) {
+        g_events.clear();
+        world fresh;
+        auto make = [&](const char* name, bool trigger) -> collider& {
+            object& o = fresh.create(name);
+            auto& col = o.add<collider>();
+            col.size = vec3(2);
+            col.is_trigger = trigger;
+            o.add<trigger_probe>();
+            return col;
+        };
+        collider& gate = make("gate", true);
+        collider& boat = make("boat", false);
+        fresh.activate_pending();
+        fresh.step(1.0 / 60);
+        ASSERT_EQ(g_events.size(), 2u) << c.what;
+        g_events.clear();
+        collider& acted = c.boat_side ? boat : gate;
+        object_id acted_obj = acted.obj().id();
+        if (c.how == leave_case::hide) acted.obj().show(false);
+        if (c.how == leave_case::destroy) fresh.destroy(acted.obj());
+        if (c.how == leave_case::disable) acted.set_enabled(false);
+        fresh.step(1.0 / 60);
+        EXPECT_EQ(g_events, c.expected) << c.what;
+        g_events.clear();
+        fresh.step(1.0 / 60);
+        EXPECT_TRUE(g_events.empty()) << c.what;
+        if (object* back = fresh.get(acted_obj); back && c.how == leave_case::hide) {
+            back->show(true);
+            fresh.step(1.0 / 60);
+            EXPECT_EQ(g_events.size(), 2u) << c.what << ": shown again inside enters again";
+        }
+    }
+}
+
+TEST_F(collision_test, only_trigger_against_solid_pairs_of_different_objects_count) {
+    add_box("gate", {0, 0, 0}, {2, 2, 2}, true);
+    add_box("zone", {0.5f, 0, 0}, {2, 2, 2}, true);  // trigger on trigger: nothing
+    collider& own = add_box("buoy", {5, 0, 0}, {1, 1, 1}, true);
+    own.obj().add<collider>().size = vec3(1);  // a solid collider on the trigger's own object
+    w.activate_pending();
+    EXPECT_TRUE(step().empty());
+}
+
+TEST_F(collision_test, oriented_and_scaled_shapes) {
+    struct pose_case {
+        const char* what;
+        float yaw;     // gate rotation about y, degrees
+        vec3 scale;    // gate scale
+        vec3 boat_at;  // 0.1-unit boat
+        bool inside;
+    };
+    const std::vector<pose_case> cases = {
+        {"square on, inside corner", 0, vec3(1), {0.9f, 0, 0.9f}, true},
+        {"turned 45, corner cut off", 45, vec3(1), {0.9f, 0, 0.9f}, false},
+        {"turned 45, reaching the tip", 45, vec3(1), {1.3f, 0, 0}, true},
+        {"square on, past the face", 0, vec3(1), {1.3f, 0, 0}, false},
+        {"stretched x3 along x", 0, {3, 1, 1}, {2.9f, 0, 0}, true},
+        {"stretched then turned 90", 90, {3, 1, 1}, {0, 0, 2.9f}, true},
+        {"stretched then turned 90, old axis", 90, {3, 1, 1}, {2.9f, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        g_events.clear();
+        world fresh;
+        object& gate = fresh.create("gate");
+        gate.set_local_euler({0, c.yaw, 0});
+        gate.set_local_scale(c.scale);
+        auto& gc = gate.add<collider>();
+        gc.size = vec3(2);
+        gc.is_trigger = true;
+        gate.add<trigger_probe>();
+        object& boat = fresh.create("boat");
+        boat.set_local_position(c.boat_at);
+        boat.add<collider>().size = vec3(0.1f);
+        fresh.activate_pending();
+        fresh.step(1.0 / 60);
+        EXPECT_EQ(!g_events.empty(), c.inside) << c.what;
+    }
+}
+
+TEST_F(collision_test, sphere_shapes_overlap_by_distance) {
+    add_sphere("pool", {0, 0, 0}, 1, true);
+    collider& near_face = add_box("near_face", {1.2f, 0, 0}, {1, 1, 1}, false);
+    add_box("off_corner", {1.4f, 0, 1.4f}, {1, 1, 1}, false);  // nearest corner 1.27 away
+    add_sphere("ball", {0, 0, -1.9f}, 1, false);
+    w.activate_pending();
+    events e = step();
+    EXPECT_EQ(e, (events{"pool:enter:near_face", "near_face:enter:pool", "pool:enter:ball", "ball:enter:pool"}));
+    near_face.obj().set_local_position({1.6f, 0, 0});
+    EXPECT_EQ(step(), (events{"pool:exit:near_face", "near_face:exit:pool"}));
+}
+
+TEST_F(collision_test, raycast_finds_the_nearest_collider_triggers_included) {
+    add_box("wall", {0, 0, 10}, {2, 2, 2}, false, false);
+    add_sphere("gate_volume", {0, 0, 5}, 1, true);
+    add_box("pier", {5, 0, 0}, {2, 2, 2}, false, false);
+    collider& turned = add_box("turned", {0, 0, -10}, {4, 1, 1}, false, false);
+    turned.obj().set_local_euler({0, 90, 0});  // its 4-unit length now runs along z
+    w.activate_pending();
+    w.step(1.0 / 60);
+    struct ray_case {
+        const char* what;
+        vec3 origin, dir;
+        float max;
+        const char* hit;  // null: no hit
+        float distance;
+    };
+    const std::vector<ray_case> cases = {
+        {"trigger in front of the wall", {0, 0, 0}, {0, 0, 1}, 100, "gate_volume", 4},
+        {"any length of direction", {0, 0, 0}, {0, 0, 3}, 100, "gate_volume", 4},
+        {"stops short", {0, 0, 0}, {0, 0, 1}, 3.9f, nullptr, 0},
+        {"reaches exactly", {0, 0, 0}, {0, 0, 1}, 4, "gate_volume", 4},
+        {"from inside a shape it is not seen", {0, 0, 5}, {0, 0, 1}, 100, "wall", 4},
+        {"sideways", {0, 0, 0}, {1, 0, 0}, 100, "pier", 4},
+        {"oriented box end", {0, 0, 0}, {0, 0, -1}, 100, "turned", 8},
+        {"beside the oriented box", {1, 0, -10}, {0, 0, -1}, 100, nullptr, 0},
+        {"into the oriented box side", {5, 0, -11.5f}, {-1, 0, 0}, 100, "turned", 4.5f},
+        {"zero direction", {0, 0, 0}, {0, 0, 0}, 100, nullptr, 0},
+        {"away from everything", {0, 0, 0}, {0, 1, 0}, 100, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        auto hit = w.collision().raycast(c.origin, c.dir, c.max);
+        if (!c.hit) {
+            EXPECT_FALSE(hit) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(hit) << c.what;
+        object* o = w.get(hit->object);
+        ASSERT_TRUE(o) << c.what;
+        EXPECT_EQ(o->name(), c.hit) << c.what;
+        EXPECT_NEAR(hit->distance, c.distance, 1e-4) << c.what;
+        EXPECT_NEAR(glm::distance(hit->point, c.origin + glm::normalize(c.dir) * c.distance), 0, 1e-4) << c.what;
+        EXPECT_TRUE(w.get(hit->collider)) << c.what;
+    }
+
+    w.find("gate_volume")->show(false);
+    w.step(1.0 / 60);
+    auto hit = w.collision().raycast({0, 0, 0}, {0, 0, 1}, 100);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(w.get(hit->object)->name(), "wall") << "hidden colliders are not hit";
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,324 @@
+#!/usr/bin/env python3
+"""Writes assets/scenes/game.json, the game scene, from the layout below.
+
+The lane paths, gates and canals are computed here so that they stay in step
+with each other; run it again after changing the layout:
+
+    python3 tools/make_game_scene.py
+"""
+import json
+import math
+import os
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "assets", "scenes", "game.json")
+
+# Quadrant of each lane: (sx, sz). Lane 1 top-left, 2 top-right, 3 bottom-left, 4 bottom-right.
+LANES = {1: (-1, 1), 2: (1, 1), 3: (-1, -1), 4: (1, -1)}
+LOOP_CENTRE = (11.0, 14.0)
+LOOP_RADII = (7.0, 9.0)
+CANAL_Z = 5.0
+# Far-side growth of the four path variants of a lane; all meet at the canal.
+VARIANTS = [0.0, 0.9, -0.6, 1.5]
+SECOND_SET_EXTRA = 1.6  # the routes used from the second island on reach further out
+POINTS = 20
+BOAT_SPEED = 15
+
+LIVERY = {1: "coral", 2: "sky", 3: "sunflower", 4: "mint"}
+
+# Gate payments by income level (entry 0 unused); tuned with the economy.
+INCOME = [0, 5, 8, 12, 18, 26, 38, 55, 80, 115, 165, 240, 350, 500, 720, 1040, 1500, 2200, 3200, 4600]
+
+
+def r3(v):
+    return [round(x, 3) for x in v]
+
+
+def loop_points(lane, grow):
+    sx, sz = LANES[lane]
+    cx, cz = LOOP_CENTRE[0] * sx, LOOP_CENTRE[1] * sz
+    ax, az = LOOP_RADII
+    # Start at the canal: the loop's point nearest the island's middle arm.
+    start = -math.pi / 2 if sz > 0 else math.pi / 2
+    pts = []
+    for i in range(POINTS):
+        phi = 2 * math.pi * i / POINTS
+        far = (1 - math.cos(phi)) / 2  # 0 at the canal, 1 on the far side
+        theta = start + phi
+        x = cx + (ax + grow * far) * math.cos(theta)
+        z = cz + (az + grow * far) * math.sin(theta)
+        pts.append([x, 0.0, z])
+    return pts
+
+
+def path_object(name, points):
+    return {
+        "name": name,
+        "components": {"spline_path": {"points": [r3(p) for p in points], "closed": True}},
+    }
+
+
+def boat_template(lane):
+    backwards = lane % 2 == 0
+    return {
+        "name": f"player_{lane}_boat",
+        "components": {
+            f"player_{lane}_scr": {
+                "level_bots": [f"boat_model_{lane}_{k}" for k in range(1, 11)],
+                "creationParticleFx": f"player_{lane}_boat/creation_fx",
+            },
+            "path_follower": {"speed": BOAT_SPEED, "backwards": backwards, "face_path": True},
+            "MoneyContributionCalculation": {},
+        },
+        "children": [
+            {
+                "name": "body",
+                "tag": f"player_{lane}",
+                "components": {"collider": {"shape": "box", "size": [1.0, 1.0, 2.2], "center": [0, 0.5, 0]}},
+                "children": [{"name": "model_holder"}],
+            },
+            {
+                "name": "tap",
+                "components": {
+                    "players_clicker": {"parilti_effect": "parilti"},
+                    # Taller than the rest of the boat, so a tap from above reaches it first.
+                    "collider": {"shape": "box", "size": [2.2, 2.4, 3.4], "center": [0, 1.2, 0]},
+                },
+            },
+            {
+                "name": "look_ahead",
+                "position": [0, 0.5, 1.95],
+                "components": {"traffic_control_scr": {"distince": 5}},
+            },
+            {
+                # Rearmost part of the boat: the look-ahead ray of the boat behind meets it first.
+                "name": "stern",
+                "tag": "traffic_cube",
+                "components": {"collider": {"shape": "box", "size": [1.3, 0.8, 0.3], "center": [0, 0.4, -1.85]}},
+            },
+            {
+                "name": "creation_fx",
+                "position": [0, 0.8, 0],
+                "components": {"particle_effect": {"preset": "creation", "play_on_start": False}},
+            },
+        ],
+    }
+
+
+def model_templates():
+    out = []
+    for lane in LANES:
+        for k in range(1, 11):
+            out.append({
+                "name": f"boat_model_{lane}_{k}",
+                "components": {"mesh_renderer": {"mesh": f"boat_{lane}_{k}"}},
+            })
+    return out
+
+
+def canal(lane):
+    sx, sz = LANES[lane]
+    cx, cz = LOOP_CENTRE[0] * sx, CANAL_Z * sz
+    gate_x = cx - 1.6 * sx
+    rocks_x = cx + 1.4 * sx
+    gate = {
+        "name": f"gate_{lane}",
+        "position": r3([gate_x, 0, cz]),
+        "components": {
+            "collider": {"shape": "box", "size": [0.8, 3.0, 3.8], "center": [0, 1.0, 0], "is_trigger": True},
+            "gate_scr": {"mentese_1": f"gate_{lane}/leaf"},
+        },
+        "children": [
+            {"name": "posts", "components": {"mesh_renderer": {"mesh": "gate_post"}}},
+            # Hinged on the south bank; lies across the canal while shut.
+            {"name": "leaf", "position": [0, 1.1, -1.8], "rotation": [90, 0, 0],
+             "components": {"mesh_renderer": {"mesh": "gate_leaf"}}},
+        ],
+    }
+    rocks = []
+    layout = [(-0.9, -1.1, 1.0), (0.2, -1.2, 1.1), (1.0, -0.3, 0.9), (-0.4, 0.1, 1.2), (0.6, 0.9, 1.0),
+              (-1.0, 1.0, 0.9), (0.1, 1.4, 0.8), (-0.2, -0.5, 0.7)]
+    for i, (dx, dz, s) in enumerate(layout):
+        rocks.append({
+            "name": f"rock_{i + 1}",
+            "position": r3([dx, 0.0, dz]),
+            "rotation": [0, (i * 47) % 360, 0],
+            "scale": s,
+            "components": {"mesh_renderer": {"mesh": f"rock_{i % 4 + 1}"}},
+        })
+    blocker = {"name": f"yol_{lane}", "position": r3([rocks_x, 0, cz]), "children": rocks}
+    return gate, blocker
+
+
+def drill_path(lane):
+    sx, sz = LANES[lane]
+    cx, cz = LOOP_CENTRE[0] * sx, CANAL_Z * sz
+    pts = [[cx - 7 * sx, 0, cz], [cx - 2 * sx, 0, cz], [cx + 2 * sx, 0, cz], [cx + 7 * sx, 0, cz]]
+    return {"name": f"drill_path_{lane}", "components": {"spline_path": {"points": [r3(p) for p in pts]}}}
+
+
+def ui():
+    top_bar = {
+        "name": "money_panel",
+        "position": [0, -62, 0],
+        "components": {
+            "ui_rect": {"size": [300, 84], "anchor": [0.5, 1.0]},
+            "ui_image": {"color": [0.10, 0.23, 0.42, 0.82], "corner_radius": 42, "shadow": True},
+        },
+        "children": [
+            {
+                "name": "money_icon",
+                "position": [-112, 6, 0],
+                "components": {
+                    "ui_rect": {"size": [58, 58]},
+                    "ui_image": {"color": [1.0, 0.80, 0.18, 1], "corner_radius": 29, "bevel": True},
+                },
+                "children": [{
+                    "name": "money_icon_mark",
+                    "components": {"ui_rect": {"size": [58, 58]},
+                                   "ui_text": {"text": "$", "font_size": 38, "color": [0.72, 0.45, 0.05, 1]}},
+                }],
+            },
+            {
+                "name": "money_text",
+                "position": [26, 8, 0],
+                "components": {
+                    "ui_rect": {"size": [210, 50]},
+                    "ui_text": {"text": "0", "font_size": 44, "color": [1, 1, 1, 1], "outline": 3,
+                                "outline_color": [0.05, 0.14, 0.28, 1]},
+                },
+            },
+            {
+                "name": "per_min_text",
+                "position": [26, -26, 0],
+                "components": {
+                    "ui_rect": {"size": [210, 26]},
+                    "ui_text": {"text": "$0", "font_size": 22, "color": [0.62, 0.95, 0.55, 1], "outline": 2,
+                                "outline_color": [0.05, 0.14, 0.28, 1]},
+                },
+                "children": [{
+                    "name": "per_min_caption",
+                    "position": [88, 0, 0],
+                    "components": {"ui_rect": {"size": [60, 26]},
+                                   "ui_text": {"text": "/min", "font_size": 18, "color": [0.85, 0.92, 1, 1]}},
+                }],
+            },
+            {"name": "money_target", "position": [-112, 6, 0]},
+        ],
+    }
+    return {
+        "name": "Canvas",
+        "components": {"canvas": {"reference_size": [540, 960]}},
+        "children": [top_bar],
+    }
+
+
+def popup_template():
+    return {
+        "name": "come_up_money",
+        "components": {"ui_rect": {"size": [160, 48]}},
+        "children": [{
+            "name": "amount",
+            "components": {
+                "ui_rect": {"size": [160, 48]},
+                "ui_text": {"text": "0$", "font_size": 40, "color": [1.0, 0.86, 0.25, 1], "outline": 3,
+                            "outline_color": [0.35, 0.18, 0.02, 1], "shadow": True},
+            },
+        }],
+    }
+
+
+def main():
+    paths, paths_2 = [], []
+    road = {}
+    names = {1: "first", 2: "second", 3: "third", 4: "fourth"}
+    for lane in LANES:
+        current, later = [], []
+        for v, grow in enumerate(VARIANTS):
+            n = f"lane_{lane}_path_{v + 1}"
+            paths.append(path_object(n, loop_points(lane, grow)))
+            current.append(n)
+            n2 = f"lane_{lane}_far_path_{v + 1}"
+            paths_2.append(path_object(n2, loop_points(lane, grow + SECOND_SET_EXTRA)))
+            later.append(n2)
+        road[f"{names[lane]}_roads"] = current
+        road[f"{names[lane]}_roads_2"] = later
+    road["dril_splines"] = [f"drill_path_{lane}" for lane in LANES]
+
+    sx_cam = 0
+    cam_target = [0.0, 0.0, 1.0]
+    pitch = 58.0
+    dist = 70.0
+    eye = [sx_cam, cam_target[1] + dist * math.sin(math.radians(pitch)),
+           cam_target[2] - dist * math.cos(math.radians(pitch))]
+
+    gates, blockers = [], []
+    for lane in LANES:
+        g, b = canal(lane)
+        gates.append(g)
+        blockers.append(b)
+    # Until boats are bought, canals 1 and 2 stand open with traffic on their lanes.
+    for b in blockers[:2]:
+        b["shown"] = False
+
+    shores = []
+    for lane, (sx, sz) in LANES.items():
+        shores.append([LOOP_CENTRE[0] * sx, LOOP_CENTRE[1] * sz, 4.6, 6.9])
+
+    scene = {
+        "scene": "Material Scene",
+        "templates": [
+            boat_template(1), boat_template(2), boat_template(3), boat_template(4),
+            popup_template(),
+            {"name": "parilti", "components": {"particle_effect": {"preset": "sparkle", "looping": True}}},
+        ] + model_templates(),
+        "objects": [
+            {
+                "name": "Main Camera",
+                "tag": "MainCamera",
+                "position": r3(eye),
+                "rotation": [pitch, 0, 0],
+                "components": {
+                    "camera": {"fov": 50, "main": True},
+                    "splash_scr": {},
+                    "ui_scr": {"income_value_list": INCOME},
+                    "money_scr": {
+                        "money_text": "money_text",
+                        "per_min_text": "per_min_text",
+                        "money_direction_pos": "money_target",
+                        "come_up_money": "come_up_money",
+                        "poolSize": 100,
+                    },
+                    "road_scr": road,
+                },
+            },
+            {"name": "stage_1_camera", "position": r3(eye), "rotation": [pitch, 0, 0],
+             "components": {"virtual_camera": {"priority": 10, "fov": 50}}},
+            {"name": "PerminCalculator", "components": {"PerminCalculator": {}}},
+            {"name": "SoundManager", "components": {"SoundManager": {}}},
+            {"name": "sea", "components": {"water": {"size": [220, 260], "shores": shores}}},
+            {"include": "first_island_scenery.json"},
+            {"name": "routes", "children": paths},
+            {"name": "routes_later", "children": paths_2},
+            {"name": "drill_routes", "children": [drill_path(lane) for lane in LANES]},
+            {"name": "canals", "children": gates + blockers},
+            {"name": "traffic", "children": [
+                {"use": "player_1_boat", "name": "boat_1_a"},
+                {"use": "player_1_boat", "name": "boat_1_b"},
+                {"use": "player_1_boat", "name": "boat_1_c"},
+                {"use": "player_2_boat", "name": "boat_2_a"},
+                {"use": "player_2_boat", "name": "boat_2_b"},
+            ]},
+            ui(),
+        ],
+    }
+    with open(OUT, "w") as f:
+        json.dump(scene, f, indent=1)
+        f.write("\n")
+    with open(os.path.join(ROOT, "assets", "scenes", "scenes.json"), "w") as f:
+        json.dump({"Material Scene": "game.json"}, f, indent=1)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
