@@ -256,10 +256,14 @@ json driver::dispatch(const json& cmd) {
 }
 
 std::string driver::handle(const std::string& line) {
-    json answer;
+    // "ok" first, then the rest of the answer.
+    qm::ordered_json answer;
     try {
         json cmd = json::parse(line);
-        answer = dispatch(cmd);
+        json result = dispatch(cmd);
+        answer["ok"] = true;
+        for (auto it = result.begin(); it != result.end(); ++it)
+            if (it.key() != "ok") answer[it.key()] = it.value();
     } catch (const json::parse_error&) {
         answer = {{"ok", false}, {"error", "not a JSON line"}};
     } catch (const std::exception& e) {

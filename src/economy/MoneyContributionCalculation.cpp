@@ -31,15 +31,16 @@ void MoneyContributionCalculation::update() {
 
 void MoneyContributionCalculation::SetCalculationSystem() {
     if (PerminCalculator::Instance) PerminCalculator::Instance->AddMeToList(this);
+    follower_ = obj().get<qm::path_follower>();
+    if (qm::object* cam = w().main_camera()) money_ = cam->get<money_scr>();
     CalculateContribution();
 }
 
 void MoneyContributionCalculation::CalculateContribution() {
-    auto* follower = obj().get<qm::path_follower>();
+    auto* follower = follower_.get(w());
     qm::object* path_obj = follower ? w().get(follower->path) : nullptr;
     auto* path = path_obj ? path_obj->get<qm::spline_path>() : nullptr;
-    qm::object* cam = w().main_camera();
-    auto* money = cam ? cam->get<money_scr>() : nullptr;
+    auto* money = money_.get(w());
     if (!path || !money) return;
     laneLength = path->length();
     timeToFinishLane = laneLength / kNormalSpeed;

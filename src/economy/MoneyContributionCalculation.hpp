@@ -5,6 +5,8 @@
 
 namespace game {
 
+class money_scr;
+
 class MoneyContributionCalculation : public qm::component {
 public:
     float laneLength = 0;        // whole length of the object's path
@@ -20,6 +22,10 @@ public:
 
     void SetCalculationSystem();
     void CalculateContribution();
+
+private:
+    qm::comp_ref<qm::path_follower> follower_;  // found when the system is set
+    qm::comp_ref<money_scr> money_;
 };
 
 }  // namespace game

@@ -140,7 +140,7 @@ float ray_sphere(vec3 c, float r, vec3 o, vec3 dir, float max_d) {
 physics::physics(world& w) : w_(w) {
     records_.reserve(256);
     triggers_.reserve(64);
-    others_.reserve(256);
+    candidates_.reserve(64);
     prev_.reserve(64);
     cur_.reserve(64);
     events_.reserve(64);
@@ -156,6 +156,7 @@ void physics::add(collider& c) {
     r.oid = c.obj().id();
     r.seq = next_seq_++;
     refresh(r);
+    grid_.fresh.push_back(static_cast<uint32_t>(records_.size()));
     records_.push_back(r);
 }
 
@@ -198,22 +199,129 @@ void physics::refresh_all() {
         if (!refresh(r)) has_dead_ = true;
 }
 
-void physics::sync() { refresh_all(); }
+void physics::sync() {
+    compact();
+    refresh_all();
+    build_grid();
+}
+
+void physics::compact() {
+    if (!has_dead_) return;
+    std::erase_if(records_, [&](const record& r) { return !w_.get(r.cid); });
+    has_dead_ = false;
+}
+
+void physics::build_grid() {
+    grid& g = grid_;
+    g.items.clear();
+    g.big.clear();
+    g.fresh.clear();
+    g.nx = g.nz = 0;
+    stamp_.assign(records_.size(), 0);
+    stamp_now_ = 0;
+    float x0 = std::numeric_limits<float>::max(), z0 = x0, x1 = -x0, z1 = -x0;
+    size_t n = 0;
+    for (const record& r : records_) {
+        if (!r.active) continue;
+        x0 = std::min(x0, r.lo.x);
+        z0 = std::min(z0, r.lo.z);
+        x1 = std::max(x1, r.hi.x);
+        z1 = std::max(z1, r.hi.z);
+        ++n;
+    }
+    if (n == 0 || !std::isfinite(x0 + z0 + x1 + z1)) return;
+    constexpr int kMaxCells = 64;  // per axis
+    const float wx = std::max(x1 - x0, 1e-3f), wz = std::max(z1 - z0, 1e-3f);
+    const float cell = std::max(std::sqrt(wx * wz / static_cast<float>(n)), 0.25f);
+    g.nx = std::clamp(static_cast<int>(wx / cell) + 1, 1, kMaxCells);
+    g.nz = std::clamp(static_cast<int>(wz / cell) + 1, 1, kMaxCells);
+    g.x0 = x0;
+    g.z0 = z0;
+    g.inv_x = static_cast<float>(g.nx) / wx;
+    g.inv_z = static_cast<float>(g.nz) / wz;
+    const size_t cells = static_cast<size_t>(g.nx) * static_cast<size_t>(g.nz);
+    g.start.assign(cells + 1, 0);
+    auto range = [&](const record& r, int& ax, int& az, int& bx, int& bz) {
+        ax = std::clamp(static_cast<int>((r.lo.x - g.x0) * g.inv_x), 0, g.nx - 1);
+        bx = std::clamp(static_cast<int>((r.hi.x - g.x0) * g.inv_x), 0, g.nx - 1);
+        az = std::clamp(static_cast<int>((r.lo.z - g.z0) * g.inv_z), 0, g.nz - 1);
+        bz = std::clamp(static_cast<int>((r.hi.z - g.z0) * g.inv_z), 0, g.nz - 1);
+        return bx - ax < 4 && bz - az < 4;
+    };
+    // Counting sort into cells: count, prefix sums, fill.
+    for (uint32_t i = 0; i < records_.size(); ++i) {
+        const record& r = records_[i];
+        int ax, az, bx, bz;
+        if (!r.active) continue;
+        if (!range(r, ax, az, bx, bz)) {
+            g.big.push_back(i);
+            continue;
+        }
+        for (int z = az; z <= bz; ++z)
+            for (int x = ax; x <= bx; ++x) ++g.start[static_cast<size_t>(z * g.nx + x) + 1];
+    }
+    for (size_t c = 0; c < cells; ++c) g.start[c + 1] += g.start[c];
+    g.items.resize(g.start[cells]);
+    cursor_.assign(g.start.begin(), g.start.end() - 1);
+    for (uint32_t i = 0; i < records_.size(); ++i) {
+        const record& r = records_[i];
+        int ax, az, bx, bz;
+        if (!r.active || !range(r, ax, az, bx, bz)) continue;
+        for (int z = az; z <= bz; ++z)
+            for (int x = ax; x <= bx; ++x) g.items[cursor_[static_cast<size_t>(z * g.nx + x)]++] = i;
+    }
+}
+
+// Calls f(index) once for every active record whose bounding box touches lo..hi.
+template <class F>
+void physics::query(const vec3& lo, const vec3& hi, F&& f) const {
+    if (++stamp_now_ == 0) {
+        std::fill(stamp_.begin(), stamp_.end(), 0);
+        stamp_now_ = 1;
+    }
+    auto visit = [&](uint32_t i) {
+        if (stamp_[i] == stamp_now_) return;
+        stamp_[i] = stamp_now_;
+        const record& r = records_[i];
+        if (r.active && boxes_touch(lo, hi, r.lo, r.hi)) f(i);
+    };
+    const grid& g = grid_;
+    if (stamp_.size() < records_.size()) stamp_.resize(records_.size(), 0);
+    if (g.nx > 0) {
+        const int ax = std::max(static_cast<int>(std::floor((lo.x - g.x0) * g.inv_x)), 0);
+        const int bx = std::min(static_cast<int>(std::floor((hi.x - g.x0) * g.inv_x)), g.nx - 1);
+        const int az = std::max(static_cast<int>(std::floor((lo.z - g.z0) * g.inv_z)), 0);
+        const int bz = std::min(static_cast<int>(std::floor((hi.z - g.z0) * g.inv_z)), g.nz - 1);
+        if (ax <= bx && az <= bz) {
+            if (static_cast<size_t>((bx - ax + 1) * (bz - az + 1)) > g.items.size()) {
+                // A long ray across the whole scene: one pass over the table is cheaper.
+                for (uint32_t i = 0; i < records_.size(); ++i) visit(i);
+                return;
+            }
+            for (int z = az; z <= bz; ++z) {
+                const size_t row = static_cast<size_t>(z * g.nx);
+                for (size_t k = g.start[row + static_cast<size_t>(ax)]; k < g.start[row + static_cast<size_t>(bx) + 1];
+                     ++k)
+                    visit(g.items[k]);
+            }
+        }
+    }
+    for (uint32_t i : g.big) visit(i);
+    for (uint32_t i : g.fresh) visit(i);
+}
 
 void physics::find_contacts() {
     triggers_.clear();
-    others_.clear();
-    for (uint32_t i = 0; i < records_.size(); ++i) {
-        if (!records_[i].active) continue;
-        (records_[i].trigger ? triggers_ : others_).push_back(i);
-    }
+    for (uint32_t i = 0; i < records_.size(); ++i)
+        if (records_[i].active && records_[i].trigger) triggers_.push_back(i);
     cur_.clear();
     for (uint32_t ti : triggers_) {
         const record& t = records_[ti];
         const obb tb{t.c, t.u, t.e};
-        for (uint32_t oi : others_) {
+        candidates_.clear();
+        query(t.lo, t.hi, [&](uint32_t oi) {
             const record& o = records_[oi];
-            if (!boxes_touch(t.lo, t.hi, o.lo, o.hi) || t.oid == o.oid) continue;
+            if (o.trigger || o.oid == t.oid) return;
             bool hit;
             if (t.kind == shape_kind::sphere && o.kind == shape_kind::sphere)
                 hit = glm::dot(t.c - o.c, t.c - o.c) <= (t.r + o.r) * (t.r + o.r);
@@ -223,14 +331,21 @@ void physics::find_contacts() {
                 hit = obb_sphere(tb, o.c, o.r);
             else
                 hit = obb_obb(tb, obb{o.c, o.u, o.e});
-            if (hit) cur_.push_back({t.seq, o.seq, t.cid, o.cid, t.oid, o.oid});
+            if (hit) candidates_.push_back(oi);
+        });
+        // Index order is registration order; the grid hands them out by cell.
+        std::sort(candidates_.begin(), candidates_.end());
+        for (uint32_t oi : candidates_) {
+            const record& o = records_[oi];
+            cur_.push_back({t.seq, o.seq, t.cid, o.cid, t.oid, o.oid});
         }
     }
-    // Records are kept in registration order, so cur_ is already sorted.
 }
 
 void physics::step() {
+    compact();
     refresh_all();
+    build_grid();
     find_contacts();
     events_.clear();
     size_t i = 0, j = 0;
@@ -260,11 +375,6 @@ void physics::step() {
     // Handlers may add colliders or destroy things; they only ever see the
     // settled contact list, and events_ is not touched again until the next step.
     for (size_t k = 0; k < events_.size(); ++k) deliver(events_[k].first, k >= exits);
-
-    if (has_dead_) {
-        std::erase_if(records_, [&](const record& r) { return !w_.get(r.cid); });
-        has_dead_ = false;
-    }
 }
 
 void physics::deliver(const contact& k, bool enter) {
@@ -292,7 +402,13 @@ void physics::send(object_id to, object_id about, bool enter) {
 
 void physics::remove(collider& c) {
     const component_id id = c.id();
-    std::erase_if(records_, [&](const record& r) { return r.cid == id; });
+    // Marked, not erased: the grid holds indices until the next step.
+    for (record& r : records_)
+        if (r.cid == id) {
+            r.cid = {};
+            r.active = false;
+            has_dead_ = true;
+        }
     std::vector<contact> ended;
     std::erase_if(prev_, [&](const contact& k) {
         if (k.tcol != id && k.ocol != id) return false;
@@ -310,6 +426,8 @@ void physics::remove(collider& c) {
 
 void physics::clear() {
     records_.clear();
+    grid_ = grid{};
+    stamp_.clear();
     prev_.clear();
     cur_.clear();
     events_.clear();
@@ -324,16 +442,17 @@ std::optional<ray_hit> physics::raycast(vec3 origin, vec3 dir, float max_distanc
     const vec3 lo = glm::min(origin, end), hi = glm::max(origin, end);
     float best = std::numeric_limits<float>::infinity();
     const record* found = nullptr;
-    for (const record& r : records_) {
-        if (!r.active || !boxes_touch(lo, hi, r.lo, r.hi)) continue;
+    query(lo, hi, [&](uint32_t i) {
+        const record& r = records_[i];
         const float reach = std::min(best, max_distance);
         float t = r.kind == shape_kind::sphere ? ray_sphere(r.c, r.r, origin, dir, reach)
                                                : ray_obb(obb{r.c, r.u, r.e}, origin, dir, reach);
-        if (t >= 0 && t < best) {
+        // Equal distances go to the earlier registration, whatever order the cells give.
+        if (t >= 0 && (t < best || (found && t == best && &r < found))) {
             best = t;
             found = &r;
         }
-    }
+    });
     if (!found) return std::nullopt;
     return ray_hit{found->oid, found->cid, best, origin + dir * best};
 }

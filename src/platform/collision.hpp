@@ -116,15 +116,34 @@ private:
 
     bool refresh(record& r) const;  // false once the collider is gone
     void refresh_all();
+    void compact();
+    void build_grid();
+    template <class F>
+    void query(const vec3& lo, const vec3& hi, F&& f) const;
     void find_contacts();
     void deliver(const contact& k, bool enter);
     void send(object_id to, object_id about, bool enter);
 
+    // Broad phase: a uniform grid over x and z rebuilt every step, about one
+    // collider per cell. Colliders spanning many cells, and those registered
+    // since the last step, are checked against every query instead.
+    struct grid {
+        float x0 = 0, z0 = 0, inv_x = 1, inv_z = 1;
+        int nx = 0, nz = 0;
+        std::vector<uint32_t> start;  // per cell, into items; nx * nz + 1 entries
+        std::vector<uint32_t> items;  // record indices
+        std::vector<uint32_t> big;
+        std::vector<uint32_t> fresh;
+    };
+
     world& w_;
-    std::vector<record> records_;  // in registration order
-    std::vector<uint32_t> triggers_, others_;
+    std::vector<record> records_;  // in registration order, so index order is delivery order
+    grid grid_;
+    std::vector<uint32_t> triggers_, cursor_, candidates_;
     std::vector<contact> prev_, cur_;
     std::vector<std::pair<contact, bool>> events_;
+    mutable std::vector<uint32_t> stamp_;  // per record: last query that looked at it
+    mutable uint32_t stamp_now_ = 0;
     uint32_t next_seq_ = 1;
     bool has_dead_ = false;
 };

@@ -22,6 +22,7 @@ public:
     /// Local-to-model transform of what follows; a mirroring transform flips
     /// the winding back so fronts stay fronts.
     void set_transform(const mat4& m);
+    const mat4& transform() const { return xf_; }
     void set_material(uint32_t slot) { material_ = slot; }
     uint32_t material() const { return material_; }
 

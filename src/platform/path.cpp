@@ -108,7 +108,11 @@ void spline_path::build() const {
         vec3 m2 = (p2 - p1) / t12 - (p3 - p1) / (t12 + t23) + (p3 - p2) / t23;
         m1 *= t12;
         m2 *= t12;
-        segs_.push_back({2.0f * p1 - 2.0f * p2 + m1 + m2, -3.0f * p1 + 3.0f * p2 - 2.0f * m1 - m2, m1, p1});
+        // The transform is affine, so the cubic can be carried into world
+        // space once here instead of at every evaluation.
+        const glm::mat3 lin(matrix_);
+        segs_.push_back({lin * (2.0f * p1 - 2.0f * p2 + m1 + m2), lin * (-3.0f * p1 + 3.0f * p2 - 2.0f * m1 - m2),
+                         lin * m1, vec3(matrix_ * vec4(p1, 1))});
     }
 
     // One Simpson panel per table sample: exact enough for these cubics, and
@@ -125,7 +129,7 @@ void spline_path::build() const {
 }
 
 float spline_path::speed(const segment& g, float s) const {
-    return glm::length(glm::mat3(matrix_) * ((3.0f * g.a * s + 2.0f * g.b) * s + g.c));
+    return glm::length((3.0f * g.a * s + 2.0f * g.b) * s + g.c);
 }
 
 float spline_path::partial_length(const segment& g, float s0, float s1) const {
@@ -193,14 +197,14 @@ void spline_path::pose_at(double t, vec3& position, vec3& tangent) const {
     float s = 0;
     find(t, seg, s);
     const segment& g = segs_[seg];
-    position = vec3(matrix_ * vec4(((g.a * s + g.b) * s + g.c) * s + g.d, 1));
-    vec3 d = glm::mat3(matrix_) * ((3.0f * g.a * s + 2.0f * g.b) * s + g.c);
+    position = ((g.a * s + g.b) * s + g.c) * s + g.d;
+    vec3 d = (3.0f * g.a * s + 2.0f * g.b) * s + g.c;
     float len = glm::length(d);
     if (len > 1e-9f) {
         tangent = d / len;
     } else {
         // Zero derivative (coincident control points): fall back on the chord.
-        vec3 e = vec3(matrix_ * vec4(g.a + g.b + g.c + g.d, 1)) - vec3(matrix_ * vec4(g.d, 1));
+        vec3 e = g.a + g.b + g.c;  // end minus start of the segment
         float el = glm::length(e);
         tangent = el > 1e-9f ? e / el : vec3(0, 0, 1);
     }

@@ -49,7 +49,7 @@ public:
 
 private:
     struct segment {
-        vec3 a, b, c, d;  // local point = ((a s + b) s + c) s + d, s in 0..1
+        vec3 a, b, c, d;  // world point = ((a s + b) s + c) s + d, s in 0..1
     };
     void sync() const;
     void build() const;

@@ -26,6 +26,7 @@
 namespace qm {
 
 using json = nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
 
 class world;
 class object;

@@ -148,14 +148,32 @@ enum class kind : uint8_t {
 
 bool on_object(kind k) { return k >= kind::position; }
 
-// Per dense entry.
-constexpr uint8_t pending_flag = 1;  // delay not over: start value not read yet
-constexpr uint8_t dead_flag = 2;     // killed or superseded; dropped next update
+// The state byte of a dense entry: the kind in the low bits and two flags, so
+// that 0 means "a started float field tween", the case the update is built for.
+constexpr uint8_t kind_mask = 0x0f;
+constexpr uint8_t pending_flag = 0x10;  // delay not over: start value not read yet
+constexpr uint8_t dead_flag = 0x20;     // killed or superseded; dropped next update
+
+// A field is kept as its offset in the component, so that every write goes
+// through the address the world's handle check has just returned.
+template <class T>
+T* field_at(component* c, uint32_t offset) {
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+}
+
+// The offset of `field` in `c`, or nullopt when it does not lie in the first
+// 64 KiB after the component's address (then it is no field of it).
+std::optional<uint32_t> offset_in(const component* c, const void* field) {
+    auto a = reinterpret_cast<uintptr_t>(c);
+    auto f = reinterpret_cast<uintptr_t>(field);
+    if (!c || !field || f < a || f - a >= 65536) return std::nullopt;
+    return static_cast<uint32_t>(f - a);
+}
 
 // One value a tween writes; tweens on the same channel may supersede each other.
 struct channel_key {
     uint64_t target = 0;  // handle index << 32 | generation
-    uint64_t sub = 0;     // field address; 0 for transform channels
+    uint64_t sub = 0;     // field offset; 0 for transform channels
     kind k = kind::float_field;
     bool operator==(const channel_key&) const = default;
 };
@@ -249,6 +267,7 @@ struct tween_engine::impl {
     struct slot {
         uint32_t gen = 1;
         uint32_t dense = 0;
+        double start = 0;  // game time at which the delay has passed
         uint32_t older = none;  // previous tween on the same channel
         uint32_t newer = none;
         bool on_channel = false;
@@ -281,17 +300,18 @@ struct tween_engine::impl {
     channel_map channels;
 
     // Dense entries in start order (struct of arrays).
-    std::vector<kind> kinds;
-    std::vector<uint8_t> flags;
+    struct handle {
+        uint32_t index;
+        uint32_t gen;
+    };
+    std::vector<uint8_t> meta;
     std::vector<ease> eases;
-    std::vector<double> starts;  // game time at which the tween starts
-    std::vector<double> ends;
+    std::vector<double> ends;          // game time of the final write
     std::vector<float> inv_durations;  // 0 for a zero duration
-    std::vector<float> from;
+    std::vector<float> from;           // float kinds
     std::vector<float> to;
-    std::vector<uint32_t> target_index;
-    std::vector<uint32_t> target_gen;
-    std::vector<void*> fields;
+    std::vector<handle> targets;  // the component or object
+    std::vector<uint32_t> offsets;  // field kinds: bytes from the component's address
     std::vector<uint32_t> owner_slot;
 
     explicit impl(world& wr) : w(wr) {}
@@ -321,8 +341,10 @@ struct tween_engine::impl {
         --live;
     }
 
+    kind kind_of(size_t d) const { return static_cast<kind>(meta[d] & kind_mask); }
+
     void kill_entry(uint32_t d) {
-        flags[d] |= dead_flag;
+        meta[d] |= dead_flag;
         release(owner_slot[d]);
     }
 
@@ -362,7 +384,7 @@ struct tween_engine::impl {
             const slot& sl = slots[s];
             uint32_t older = sl.older;
             uint32_t d = sl.dense;
-            if (!(flags[d] & pending_flag) && !sl.done && ends[d] <= end) kill_entry(d);
+            if (!(meta[d] & pending_flag) && !sl.done && ends[d] <= end) kill_entry(d);
             s = older;
         }
     }
@@ -386,7 +408,8 @@ struct tween_engine::impl {
 
     // ---- values
 
-    object* target_object(uint32_t d) const { return w.get(object_id{target_index[d], target_gen[d]}); }
+    component* component_at(size_t d) const { return w.get(component_id{targets[d].index, targets[d].gen}); }
+    object* target_object(size_t d) const { return w.get(object_id{targets[d].index, targets[d].gen}); }
 
     bool target_alive(kind k, uint64_t target) const {
         auto index = static_cast<uint32_t>(target >> 32);
@@ -416,11 +439,11 @@ struct tween_engine::impl {
     // Reads the start value; false when the target is gone.
     bool read_start(uint32_t d) {
         slot& sl = slots[owner_slot[d]];
-        kind k = kinds[d];
-        if (!target_alive(k, pack(target_index[d], target_gen[d]))) return false;
+        const kind k = kind_of(d);
+        if (!target_alive(k, pack(targets[d].index, targets[d].gen))) return false;
         switch (k) {
-            case kind::float_field: from[d] = *static_cast<float*>(fields[d]); break;
-            case kind::color_field: sl.from4 = *static_cast<color*>(fields[d]); break;
+            case kind::float_field: from[d] = *field_at<float>(component_at(d), offsets[d]); break;
+            case kind::color_field: sl.from4 = *field_at<color>(component_at(d), offsets[d]); break;
             case kind::custom: from[d] = call_custom(owner_slot[d], &slot::get); break;
             case kind::position: sl.from4 = vec4(target_object(d)->position(), 0); break;
             case kind::local_position: sl.from4 = vec4(target_object(d)->local_position(), 0); break;
@@ -442,17 +465,19 @@ struct tween_engine::impl {
     // Writes every kind but float fields at eased progress `e` (exactly the
     // target when `final`); false when the target is gone.
     bool apply_other(uint32_t d, float e, bool final) {
-        const kind k = kinds[d];
+        const kind k = kind_of(d);
+        const handle h = targets[d];
         if (k == kind::custom) {
-            if (target_gen[d] && !w.get(component_id{target_index[d], target_gen[d]})) return false;
+            if (h.gen && !w.get(component_id{h.index, h.gen})) return false;
             call_custom(owner_slot[d], &slot::set, final ? to[d] : from[d] + (to[d] - from[d]) * e);
             return true;
         }
         const slot& sl = slots[owner_slot[d]];
         const vec4 v = final ? sl.to4 : sl.from4 + (sl.to4 - sl.from4) * e;
         if (k == kind::color_field) {
-            if (!w.get(component_id{target_index[d], target_gen[d]})) return false;
-            *static_cast<color*>(fields[d]) = v;
+            component* c = w.get(component_id{h.index, h.gen});
+            if (!c) return false;
+            *field_at<color>(c, offsets[d]) = v;
             return true;
         }
         object* o = target_object(d);
@@ -484,7 +509,7 @@ struct tween_engine::impl {
         kind k;
         uint32_t index;
         uint32_t gen;
-        void* field = nullptr;
+        uint32_t offset = 0;  // field kinds
         float to = 0;
         vec4 to4{0.0f};
         std::function<float()>* get = nullptr;  // custom tweens only
@@ -495,24 +520,22 @@ struct tween_engine::impl {
         const double delay = opt.delay > 0 ? opt.delay : 0.0;  // NaN counts as none
         const double duration = seconds > 0 ? seconds : 0.0;
         const uint32_t s = alloc_slot();
-        const auto d = static_cast<uint32_t>(kinds.size());
+        const auto d = static_cast<uint32_t>(meta.size());
         slot& sl = slots[s];
         sl.dense = d;
         sl.to4 = r.to4;
         sl.done = std::move(opt.on_complete);
         if (r.get) sl.get = std::move(*r.get);
         if (r.set) sl.set = std::move(*r.set);
-        kinds.push_back(r.k);
-        flags.push_back(delay > 0 ? pending_flag : 0);
+        sl.start = clock + delay;
+        meta.push_back(static_cast<uint8_t>(static_cast<uint8_t>(r.k) | (delay > 0 ? pending_flag : 0)));
         eases.push_back(opt.ease);
-        starts.push_back(clock + delay);
-        ends.push_back(clock + delay + duration);
+        ends.push_back(sl.start + duration);
         inv_durations.push_back(duration > 0 ? static_cast<float>(1 / duration) : 0.0f);
         from.push_back(0);
         to.push_back(r.to);
-        target_index.push_back(r.index);
-        target_gen.push_back(r.gen);
-        fields.push_back(r.field);
+        targets.push_back({r.index, r.gen});
+        offsets.push_back(r.offset);
         owner_slot.push_back(s);
         ++live;
         const tween_id id{s, slots[s].gen};
@@ -520,7 +543,7 @@ struct tween_engine::impl {
         if (r.k == kind::position) moves.push_back(id);
         if (delay == 0) read_start(d);  // the caller checked the target
         if (r.k != kind::custom) {
-            channel_key key{pack(r.index, r.gen), reinterpret_cast<uintptr_t>(r.field), r.k};
+            channel_key key{pack(r.index, r.gen), r.offset, r.k};
             if (superseding && delay == 0) supersede(key, ends[d]);
             link(s, key);
         }
@@ -529,7 +552,7 @@ struct tween_engine::impl {
 
     tween_id start_on_object(object_id obj, kind k, vec4 to4, float to1, float seconds, tween_options& opt) {
         if (!w.get(obj)) return {};
-        return start({k, obj.index, obj.gen, nullptr, to1, to4}, seconds, opt);
+        return start({k, obj.index, obj.gen, 0, to1, to4}, seconds, opt);
     }
 
     // ---- update
@@ -542,12 +565,12 @@ struct tween_engine::impl {
             const tween_id id = pending[i];
             if (slots[id.index].gen != id.gen) continue;  // ended meanwhile
             const uint32_t d = slots[id.index].dense;
-            if (clock < starts[d]) {
+            if (clock < slots[id.index].start) {
                 pending[keep++] = id;
                 continue;
             }
             if (read_start(d))
-                flags[d] &= static_cast<uint8_t>(~pending_flag);
+                meta[d] &= static_cast<uint8_t>(~pending_flag);
             else
                 kill_entry(d);
         }
@@ -556,38 +579,32 @@ struct tween_engine::impl {
 
     void finish(uint32_t d) {
         slot& sl = slots[owner_slot[d]];
-        if (sl.done) done.push_back({kinds[d], pack(target_index[d], target_gen[d]), std::move(sl.done)});
+        if (sl.done) done.push_back({kind_of(d), pack(targets[d].index, targets[d].gen), std::move(sl.done)});
         release(owner_slot[d]);
     }
 
     void move_entry(size_t from_i, size_t to_i) {
-        kinds[to_i] = kinds[from_i];
-        flags[to_i] = flags[from_i];
+        meta[to_i] = meta[from_i];
         eases[to_i] = eases[from_i];
-        starts[to_i] = starts[from_i];
         ends[to_i] = ends[from_i];
         inv_durations[to_i] = inv_durations[from_i];
         from[to_i] = from[from_i];
         to[to_i] = to[from_i];
-        target_index[to_i] = target_index[from_i];
-        target_gen[to_i] = target_gen[from_i];
-        fields[to_i] = fields[from_i];
+        targets[to_i] = targets[from_i];
+        offsets[to_i] = offsets[from_i];
         owner_slot[to_i] = owner_slot[from_i];
         slots[owner_slot[to_i]].dense = static_cast<uint32_t>(to_i);
     }
 
     void shrink_to(size_t n) {
-        kinds.resize(n);
-        flags.resize(n);
+        meta.resize(n);
         eases.resize(n);
-        starts.resize(n);
         ends.resize(n);
         inv_durations.resize(n);
         from.resize(n);
         to.resize(n);
-        target_index.resize(n);
-        target_gen.resize(n);
-        fields.resize(n);
+        targets.resize(n);
+        offsets.resize(n);
         owner_slot.resize(n);
     }
 
@@ -595,39 +612,74 @@ struct tween_engine::impl {
     // keeping start order. Custom setters may start or kill tweens meanwhile,
     // so entries are reached by index only.
     void write_all() {
-        const double now = clock;
-        const size_t n = kinds.size();
+        const size_t n = meta.size();
         size_t out = 0;
-        for (size_t r = 0; r < n; ++r) {
-            const uint8_t f = flags[r];
-            if (f & dead_flag) continue;
-            if (!(f & pending_flag)) {
-                const bool final = now >= ends[r];
-                const float t = std::min(static_cast<float>(now - starts[r]) * inv_durations[r], 1.0f);
-                const float e = ease_at(eases[r], t);
-                if (kinds[r] == kind::float_field) {
-                    if (!w.get(component_id{target_index[r], target_gen[r]})) {
-                        release(owner_slot[r]);
-                        continue;
-                    }
-                    *static_cast<float*>(fields[r]) = final ? to[r] : from[r] + (to[r] - from[r]) * e;
-                } else if (!apply_other(static_cast<uint32_t>(r), e, final)) {
-                    release(owner_slot[r]);
-                    continue;
-                } else if (flags[r] & dead_flag) {
-                    continue;  // its own setter killed it
-                }
-                if (final) {
-                    finish(static_cast<uint32_t>(r));
-                    continue;
-                }
+        for (size_t r = 0; r < n;) {
+            const uint8_t m = meta[r];
+            if (m == 0) {
+                r = write_floats(r, n, out);
+                continue;
             }
+            if (!(m & dead_flag) && ((m & pending_flag) || write_other(r, clock))) {
+                if (out != r) move_entry(r, out);
+                ++out;
+            }
+            ++r;
+        }
+        for (size_t r = n; r < meta.size(); ++r)  // started by custom setters
+            if (!(meta[r] & dead_flag)) move_entry(r, out++);
+        shrink_to(out);
+    }
+
+    // The hot loop: a run of started float field tweens from `r`, up to the
+    // next entry of another kind. Nothing here resizes the dense arrays, so
+    // their addresses are read once. Returns where the run ends.
+    size_t write_floats(size_t r, size_t n, size_t& out) {
+        const double now = clock;
+        const uint8_t* m = meta.data();
+        const handle* tg = targets.data();
+        const uint32_t* off = offsets.data();
+        const double* en = ends.data();
+        const float* inv = inv_durations.data();
+        const ease* ea = eases.data();
+        const float* fr = from.data();
+        const float* tt = to.data();
+        for (; r < n && m[r] == 0; ++r) {
+            component* c = w.get(component_id{tg[r].index, tg[r].gen});
+            if (!c) {
+                release(owner_slot[r]);
+                continue;
+            }
+            float* field = field_at<float>(c, off[r]);
+            const double left = en[r] - now;
+            if (left <= 0) {
+                *field = tt[r];
+                finish(static_cast<uint32_t>(r));
+                continue;
+            }
+            const float t = std::max(1 - static_cast<float>(left) * inv[r], 0.0f);
+            const float e = ea[r] == ease::out_quad ? t * (2 - t) : ease_at(ea[r], t);
+            *field = fr[r] + (tt[r] - fr[r]) * e;
             if (out != r) move_entry(r, out);
             ++out;
         }
-        for (size_t r = n; r < kinds.size(); ++r)  // started by custom setters
-            if (!(flags[r] & dead_flag)) move_entry(r, out++);
-        shrink_to(out);
+        return r;
+    }
+
+    bool write_other(size_t r, double now) {
+        const double left = ends[r] - now;
+        const bool final = left <= 0;
+        const float t = final ? 1.0f : std::max(1 - static_cast<float>(left) * inv_durations[r], 0.0f);
+        if (!apply_other(static_cast<uint32_t>(r), ease_at(eases[r], t), final)) {
+            release(owner_slot[r]);
+            return false;
+        }
+        if (meta[r] & dead_flag) return false;  // its own setter killed it
+        if (final) {
+            finish(static_cast<uint32_t>(r));
+            return false;
+        }
+        return true;
     }
 
     void run_completions() {
@@ -660,8 +712,8 @@ struct tween_engine::impl {
 
     void drop_dead() {
         size_t out = 0;
-        for (size_t r = 0; r < kinds.size(); ++r) {
-            if (flags[r] & dead_flag) continue;
+        for (size_t r = 0; r < meta.size(); ++r) {
+            if (meta[r] & dead_flag) continue;
             if (out != r) move_entry(r, out);
             ++out;
         }
@@ -670,9 +722,9 @@ struct tween_engine::impl {
 
     size_t kill_where(bool objects, uint32_t index, uint32_t gen) {
         size_t n = 0;
-        for (size_t d = 0; d < kinds.size(); ++d) {
-            if ((flags[d] & dead_flag) || on_object(kinds[d]) != objects) continue;
-            if (target_index[d] != index || target_gen[d] != gen) continue;
+        for (size_t d = 0; d < meta.size(); ++d) {
+            if ((meta[d] & dead_flag) || on_object(kind_of(d)) != objects) continue;
+            if (targets[d].index != index || targets[d].gen != gen) continue;
             kill_entry(static_cast<uint32_t>(d));
             ++n;
         }
@@ -680,8 +732,8 @@ struct tween_engine::impl {
     }
 
     void clear() {
-        for (size_t d = 0; d < kinds.size(); ++d)
-            if (!(flags[d] & dead_flag)) kill_entry(static_cast<uint32_t>(d));
+        for (size_t d = 0; d < meta.size(); ++d)
+            if (!(meta[d] & dead_flag)) kill_entry(static_cast<uint32_t>(d));
         if (!in_update) shrink_to(0);  // a write pass may be walking the entries
         pending.clear();
         moves.clear();
@@ -718,19 +770,21 @@ tween_id tween_engine::scale(object_id obj, vec3 target, float seconds, tween_op
 }
 
 tween_id tween_engine::to_float(component_id owner, float* field, float target, float seconds, tween_options opt) {
-    if (!field || !m_->w.get(owner)) return {};
-    return m_->start({kind::float_field, owner.index, owner.gen, field, target}, seconds, opt);
+    auto off = offset_in(m_->w.get(owner), field);
+    if (!off) return {};
+    return m_->start({kind::float_field, owner.index, owner.gen, *off, target}, seconds, opt);
 }
 
 tween_id tween_engine::to_color(component_id owner, color* field, color target, float seconds, tween_options opt) {
-    if (!field || !m_->w.get(owner)) return {};
-    return m_->start({kind::color_field, owner.index, owner.gen, field, 0, target}, seconds, opt);
+    auto off = offset_in(m_->w.get(owner), field);
+    if (!off) return {};
+    return m_->start({kind::color_field, owner.index, owner.gen, *off, 0, target}, seconds, opt);
 }
 
 tween_id tween_engine::to_custom(component_id owner, std::function<float()> get, std::function<void(float)> set,
                                  float target, float seconds, tween_options opt) {
     if (!get || !set || (owner && !m_->w.get(owner))) return {};
-    impl::request r{kind::custom, owner.index, owner.gen, nullptr, target};
+    impl::request r{kind::custom, owner.index, owner.gen, 0, target};
     r.get = &get;
     r.set = &set;
     return m_->start(r, seconds, opt);

@@ -159,7 +159,7 @@ void ui_button::click() {
 
 // ---- traversal and presses -----------------------------------------------------------
 
-void for_each_ui(const world& w, const std::function<void(object&, const mat4&)>& f) {
+void for_each_ui(const world& w, const std::function<void(object&, const mat4&, const canvas&)>& f) {
     std::vector<canvas*> layers;
     w.for_each_object([&](object& o) {
         if (auto* c = o.get<canvas>(); c && o.shown() && !has_canvas_above(o)) layers.push_back(c);
@@ -167,7 +167,7 @@ void for_each_ui(const world& w, const std::function<void(object&, const mat4&)>
     std::stable_sort(layers.begin(), layers.end(), [](canvas* a, canvas* b) { return a->sort_order < b->sort_order; });
     const object_id held = detail::view_of(w).pressed;
     // Depth first; `press` is the held button's shrink about its position, for its subtree.
-    auto visit = [&](auto& self, object& o, const mat4& press) -> void {
+    auto visit = [&](auto& self, object& o, const mat4& press, const canvas& layer) -> void {
         if (!o.shown_self()) return;
         mat4 shrink = press;
         if (o.id() == held) {
@@ -175,18 +175,18 @@ void for_each_ui(const world& w, const std::function<void(object&, const mat4&)>
             shrink = press * glm::translate(mat4(1.0f), at) * glm::scale(mat4(1.0f), vec3(kHeldScale, kHeldScale, 1)) *
                      glm::translate(mat4(1.0f), -at);
         }
-        f(o, shrink * o.world_matrix());
+        f(o, shrink * o.world_matrix(), layer);
         for (size_t i = 0; i < o.child_count(); ++i)
-            if (object* c = o.child(i)) self(self, *c, shrink);
+            if (object* c = o.child(i)) self(self, *c, shrink, layer);
     };
     for (canvas* c : layers)
         for (size_t i = 0; i < c->obj().child_count(); ++i)
-            if (object* ch = c->obj().child(i)) visit(visit, *ch, mat4(1.0f));
+            if (object* ch = c->obj().child(i)) visit(visit, *ch, mat4(1.0f), *c);
 }
 
 object* ui_hit(const world& w, vec2 screen) {
     object* top = nullptr;
-    for_each_ui(w, [&](object& o, const mat4& m) {
+    for_each_ui(w, [&](object& o, const mat4& m, const canvas&) {
         auto* r = o.get<ui_rect>();
         if (!r) return;
         auto* b = o.get<ui_button>();

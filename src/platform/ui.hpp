@@ -147,7 +147,7 @@ void apply_ui_layout(world& w);
 
 /// Calls `f` for every shown element of every canvas, in draw order, with the
 /// element's drawing transform (its world matrix, shrunk while a button on it
-/// or above it is held).
-void for_each_ui(const world& w, const std::function<void(object&, const mat4&)>& f);
+/// or above it is held) and the canvas it belongs to.
+void for_each_ui(const world& w, const std::function<void(object&, const mat4&, const canvas&)>& f);
 
 }  // namespace qm

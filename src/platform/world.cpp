@@ -179,7 +179,11 @@ void object::set_local_scale(vec3 s) {
 
 const mat4& object::world_matrix() const {
     if (dirty_) {
-        mat4 local = glm::translate(mat4(1.0f), pos_) * glm::mat4_cast(rot_) * glm::scale(mat4(1.0f), scale_);
+        mat4 local = glm::mat4_cast(rot_);
+        local[0] *= scale_.x;
+        local[1] *= scale_.y;
+        local[2] *= scale_.z;
+        local[3] = vec4(pos_, 1.0f);
         object* p = parent();
         world_matrix_ = p ? p->world_matrix() * local : local;
         dirty_ = false;
@@ -462,11 +466,12 @@ void world::on_shown_changed(object& o) {
     if (o.shown()) {
         awake_tree(o);
         activate_pending();
+        // The object whose flag changed, then the children that show with it.
         std::vector<object_id> stack{o.id_};
         while (!stack.empty()) {
             object* x = get(stack.back());
             stack.pop_back();
-            if (!x || !x->shown_) continue;
+            if (!x || (x != &o && !x->shown_)) continue;
             for (auto& c : x->components_)
                 if (c->awoken_ && c->enabled_ && !c->dying_) enable_component(*c);
             for (object_id cid : x->children_) stack.push_back(cid);
@@ -476,7 +481,7 @@ void world::on_shown_changed(object& o) {
         while (!stack.empty()) {
             object* x = get(stack.back());
             stack.pop_back();
-            if (!x || !x->shown_) continue;
+            if (!x || (x != &o && !x->shown_)) continue;
             for (auto& c : x->components_)
                 if (c->enabled_called_) disable_component(*c);
             for (object_id cid : x->children_) stack.push_back(cid);
@@ -695,8 +700,9 @@ void world::step(double real_seconds) {
     world* prev = g_current;
     g_current = this;
     ++frame_;
-    delta_ = static_cast<float>(real_seconds * time_scale_);
-    time_ += static_cast<double>(delta_);
+    double scaled = real_seconds * static_cast<double>(time_scale_);
+    delta_ = static_cast<float>(scaled);
+    time_ += scaled;  // summed in double: a fixed 1/60 step stays on whole seconds
 
     activate_pending();
     input_->begin_frame(*this);

@@ -167,12 +167,7 @@ public:
 
     /// First component of type T (exact type or derived), or null.
     template <class T>
-    T* get() const {
-        for (auto& c : components_)
-            if (!c->dying_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
-    }
+    T* get() const;
     /// First component whose class name is `type_name`, or null.
     component* get(std::string_view type_name) const;
     template <class T>
@@ -396,6 +391,21 @@ world* current_world();
 #include "reflect.hpp"
 
 namespace qm {
+
+template <class T>
+T* object::get() const {
+    // The exact registered type first (a pointer compare); a base class or an
+    // unregistered type needs the cast.
+    if (const type_desc* want = detail::type_slot<T>) {
+        for (auto& c : components_)
+            if (c->type_ == want && !c->dying_) return static_cast<T*>(c.get());
+        if constexpr (std::is_final_v<T>) return nullptr;
+    }
+    for (auto& c : components_)
+        if (!c->dying_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
 
 template <class T>
 T& object::add() {

@@ -33,19 +33,19 @@ constexpr std::chrono::microseconds kBusyPoll{100};
 // 4 KiB pages), or after kCheckpointPeriod when anything was committed. A
 // PASSIVE checkpoint takes no lock a set needs, and once it has copied
 // everything the next commit rewinds the WAL to its start. That commit
-// fsyncs the new WAL header (SQLite's guard against power loss), one fsync
-// per rewind, so checkpoints are kept rare.
+// fsyncs the new WAL header (SQLite's guard against power loss); the
+// checkpointer makes that commit itself (see checkpointer::rewind).
 constexpr int kCheckpointPages = 256;
 constexpr std::chrono::seconds kCheckpointPeriod{30};
 // A PASSIVE checkpoint only completes if no commit lands while it runs (a
 // few ms, mostly its two fsyncs). Sets that never leave such a gap (a loop
 // of sets, not a game) would grow the WAL without end, so past this many
-// pages (~8 MiB) the checkpointer runs a RESTART checkpoint: it holds the
+// pages (~16 MiB) the checkpointer runs a RESTART checkpoint: it holds the
 // write lock while it copies what the last PASSIVE missed, and a set waits
 // for it. The WAL then stays below about kWalCapPages pages. No
 // journal_size_limit: cutting a large WAL back would be an ftruncate inside
 // a set (25-80 ms measured here); the file keeps its largest size instead.
-constexpr int kWalCapPages = 2048;
+constexpr int kWalCapPages = 4096;
 
 constexpr int kKindInt = 0;
 constexpr int kKindFloat = 1;
@@ -61,6 +61,7 @@ constexpr const char* kCreateSchema =
     " WITHOUT ROWID;"
     "PRAGMA user_version = 1;"
     "COMMIT;";
+constexpr const char* kRewriteVersion = "PRAGMA user_version = 1";
 constexpr const char* kUpsert = "INSERT OR REPLACE INTO progress(key, kind, value) VALUES(?1, ?2, ?3)";
 
 struct db_closer {
@@ -233,11 +234,8 @@ public:
 private:
     void committed(int wal_pages) {
         commits_.fetch_add(1, std::memory_order_relaxed);
-        if (wal_pages < kCheckpointPages) return;
-        {
-            std::lock_guard lock(m_);
-            wanted_ = true;
-        }
+        if (wal_pages < wake_pages_.load(std::memory_order_relaxed) || wanted_.exchange(true)) return;
+        { std::lock_guard lock(m_); }  // the thread is either waiting or will see wanted_
         cv_.notify_one();
     }
 
@@ -245,36 +243,52 @@ private:
         uint64_t done = 0;  // commits covered by the last good checkpoint
         std::unique_lock lock(m_);
         while (!stop_) {
-            cv_.wait_for(lock, kCheckpointPeriod, [this] { return stop_ || wanted_; });
+            cv_.wait_for(lock, kCheckpointPeriod, [this] { return stop_ || wanted_.load(); });
             if (stop_) break;
-            wanted_ = false;
             const uint64_t seen = commits_.load(std::memory_order_relaxed);
-            if (seen == done) continue;
-            lock.unlock();
-            const bool ok = checkpoint();
-            lock.lock();
-            if (ok) done = seen;
+            if (seen != done) {
+                lock.unlock();
+                const int left = checkpoint();
+                lock.lock();
+                if (left >= 0) done = seen;
+                // A checkpoint that could not copy everything tries again
+                // once the WAL has grown by another kCheckpointPages: right
+                // after a commit, which leaves it the longest gap to finish.
+                wake_pages_ = left > 0 ? left + kCheckpointPages : kCheckpointPages;
+            }
+            wanted_ = false;
         }
     }
 
-    bool checkpoint() {
+    // The first commit into a fully copied WAL rewinds it and fsyncs its new
+    // header. Making that commit here (rewriting the format version with
+    // the same value) keeps the fsync off the setting thread; a set that
+    // arrives during it waits for the fsync. If it fails, the next set
+    // rewinds instead.
+    void rewind() { sqlite3_exec(db_.get(), kRewriteVersion, nullptr, nullptr, nullptr); }
+
+    // Returns the WAL pages still to copy, or -1 when the checkpoint failed.
+    int checkpoint() {
         int wal_pages = 0, copied = 0;
         int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &wal_pages, &copied);
         if (rc == SQLITE_OK && wal_pages >= kWalCapPages && copied < wal_pages)
-            rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-        if (rc != SQLITE_OK && rc != SQLITE_BUSY && !reported_) {  // sets go on; a later checkpoint may work
+            rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_RESTART, &wal_pages, &copied);
+        if (rc == SQLITE_OK && wal_pages > 0 && copied == wal_pages) rewind();
+        if (rc == SQLITE_OK) return wal_pages - copied;
+        if (rc != SQLITE_BUSY && !reported_) {  // sets go on; a later checkpoint may work
             log::info("progress store: background checkpoint failed (" + one_line(sqlite3_errmsg(db_.get())) + ")");
             reported_ = true;
         }
-        return rc == SQLITE_OK;
+        return -1;
     }
 
     db_ptr db_;
     std::mutex m_;
     std::condition_variable cv_;
-    bool stop_ = false;
-    bool wanted_ = false;
-    bool reported_ = false;  // a failed checkpoint was logged (thread only)
+    bool stop_ = false;       // guarded by m_
+    bool reported_ = false;   // a failed checkpoint was logged (thread only)
+    std::atomic<bool> wanted_{false};
+    std::atomic<int> wake_pages_{kCheckpointPages};  // WAL size that wakes the thread
     std::atomic<uint64_t> commits_{0};
     std::thread thread_;  // last: starts once the members it uses exist
 };
@@ -282,7 +296,8 @@ private:
 std::unique_ptr<checkpointer> start_checkpointer(const std::string& path, const sqlite_store_tuning& tuning) {
     db_ptr db = open_connection(path, SQLITE_OPEN_READWRITE);
     exec(db.get(), tuning.sync_full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
-    query_int(db.get(), "PRAGMA user_version");  // a first read attaches the connection to the WAL
+    exec(db.get(), "PRAGMA wal_autocheckpoint=0");  // its rewind commits must not checkpoint inline
+    query_int(db.get(), "PRAGMA user_version");     // a first read attaches the connection to the WAL
     return std::make_unique<checkpointer>(std::move(db));
 }
 

@@ -1,0 +1,58 @@
+// Headless frame cost of the game scene: 32 lane boats (8 a lane) through the
+// four gates, everything but drawing.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/register.hpp"
+#include "app/session.hpp"
+#include "platform/scene_file.hpp"
+
+namespace {
+
+qm::object* template_named(qm::world& w, const std::string& name) {
+    for (qm::object* root : w.roots())
+        if (root->name() == "__templates") return root->child(name);
+    return nullptr;
+}
+
+/// The game scene with `per_lane` boats on every lane and every canal open.
+bool busy_scene(qm::world& w, int per_lane) {
+    if (!qm::load_scene(w, app::game_scene)) return false;
+    for (qm::object* o : {w.find("traffic")})
+        if (o) w.destroy(*o);
+    for (int lane = 1; lane <= 4; ++lane) {
+        if (qm::object* blocker = w.find("yol_" + std::to_string(lane))) blocker->show(false);
+        qm::object* t = template_named(w, "player_" + std::to_string(lane) + "_boat");
+        if (!t) return false;
+        for (int i = 0; i < per_lane; ++i) w.clone(*t);
+    }
+    for (int i = 0; i < 120; ++i) w.step(1.0 / 60);  // let the boats spread out and settle
+    return true;
+}
+
+void BM_game_frame_32_boats(benchmark::State& state) {
+    qm::register_all_types();
+    app::options o;
+    app::session s;
+    std::string error;
+    qm::log::set_quiet_notices(true);
+    if (!app::open_session(s, o, false, error) || !busy_scene(s.world, 8)) {
+        state.SkipWithError("cannot build the game scene");
+        return;
+    }
+    for (auto _ : state) s.world.step(1.0 / 60);
+    state.counters["boats"] = static_cast<double>(s.world.find_all_by_tag("player_1").size() +
+                                                  s.world.find_all_by_tag("player_2").size() +
+                                                  s.world.find_all_by_tag("player_3").size() +
+                                                  s.world.find_all_by_tag("player_4").size());
+    state.counters["tweens"] = static_cast<double>(s.world.tweens().live_count());
+    state.counters["x_real_time"] = benchmark::Counter(1.0 / 60, benchmark::Counter::kIsIterationInvariantRate);
+    qm::log::take_lines();
+}
+BENCHMARK(BM_game_frame_32_boats)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,715 @@
+#include "renderer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "gl_common.hpp"
+#include "shaders.hpp"
+#include "ui_batch.hpp"
+#include "platform/camera.hpp"
+#include "platform/log.hpp"
+#include "platform/render.hpp"
+#include "platform/world.hpp"
+
+#include <stb_image_write.h>
+
+namespace qm {
+
+namespace {
+
+constexpr int kShadowSize = 2048;
+constexpr size_t kMaxSlots = 16;
+constexpr float kMaskTexel = 0.25f;   // metres per texel of the waterline footprint
+constexpr int kMaskMax = 1024;        // texels along the longer side
+constexpr int kWaterGrid = 160;       // cells along each side of the sea plane
+constexpr vec2 kWaterlineBand{-0.35f, 1.2f};  // heights (m) whose geometry makes shores
+
+// The look: a warm sun from the south-west, a blue sky above and a warm bounce below.
+const vec3 kSunDir = glm::normalize(vec3{-0.48f, 0.78f, -0.40f});
+constexpr vec3 kSunColor{0.80f, 0.74f, 0.62f};
+constexpr vec3 kSkyLight{0.50f, 0.58f, 0.68f};
+constexpr vec3 kGroundLight{0.38f, 0.34f, 0.28f};
+constexpr vec3 kSkyTop{0.42f, 0.72f, 0.96f};
+constexpr vec3 kSkyBottom{0.80f, 0.93f, 1.0f};
+constexpr vec3 kFogColor{0.72f, 0.88f, 0.97f};
+constexpr vec3 kSkyReflect{0.78f, 0.92f, 1.0f};
+
+struct gpu_mesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+    std::vector<float> slot_of_vertex;
+    size_t slots = 0;
+};
+
+struct blend_cache {
+    std::vector<float> weights;
+    GLuint vao = 0, vbo = 0;
+    uint64_t used_frame = 0;
+    const mesh_data* mesh = nullptr;
+};
+
+struct draw_item {
+    GLuint vao = 0;
+    GLsizei count = 0;
+    mat4 model{1.0f};
+    std::array<vec4, kMaxSlots> colors{};
+    bool transparent = false;
+    bool shadow = true;
+    float depth = 0;
+};
+
+struct water_item {
+    const water* w = nullptr;
+    vec3 origin{0.0f};
+};
+
+// Interleaved position, normal, slot.
+void upload_vertices(GLuint vao, GLuint vbo, const std::vector<float>& v, GLuint ibo) {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_DYNAMIC_DRAW);
+    const GLsizei stride = 7 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBindVertexArray(0);
+}
+
+std::vector<float> interleave(const std::vector<vec3>& pos, const std::vector<vec3>& nrm, const std::vector<float>& slot) {
+    std::vector<float> v;
+    v.reserve(pos.size() * 7);
+    for (size_t i = 0; i < pos.size(); ++i) {
+        vec3 n = i < nrm.size() ? nrm[i] : vec3{0, 1, 0};
+        v.insert(v.end(), {pos[i].x, pos[i].y, pos[i].z, n.x, n.y, n.z, i < slot.size() ? slot[i] : 0.0f});
+    }
+    return v;
+}
+
+uint64_t key_of(component_id id) { return (static_cast<uint64_t>(id.index) << 32) | id.gen; }
+
+}  // namespace
+
+struct gl_renderer::impl {
+    gl::program mesh, depth, mask, blur, sky, water_prog, particle;
+    GLuint empty_vao = 0;
+    std::unordered_map<const mesh_data*, gpu_mesh> meshes;
+    std::unordered_map<uint64_t, blend_cache> blends;
+    GLuint shadow_tex = 0, shadow_fbo = 0;
+    gl::target mask_rt, blur_rt, near_rt, far_src, far_blur, far_rt;
+    GLuint water_vao = 0, water_vbo = 0, water_ibo = 0;
+    GLsizei water_count = 0;
+    GLuint particle_vao = 0, particle_vbo = 0;
+    GLuint shore_vao = 0, shore_vbo = 0;
+    GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
+    int msaa_w = 0, msaa_h = 0, msaa_samples = 0;
+    gl::ui_batch ui_layer;
+    std::vector<draw_item> items;
+    std::vector<water_item> waters;
+    std::vector<const particle_effect*> effects;
+    std::vector<float> particle_verts;
+    mat4 light_vp{1.0f};
+    bool shadow_on = false;
+    uint64_t frame = 0;
+
+    bool init(std::string& error);
+    void release();
+    const gpu_mesh* upload(const mesh_data& m);
+    GLuint blended_vao(const mesh_renderer& r, const mesh_data& m, const gpu_mesh& g);
+    void collect(world& w, const camera_view& view);
+    void shadow_pass();
+    void waterline_pass(const water_item& wi);
+    void set_lighting(gl::program& p, const camera_view& view);
+    void draw_meshes(const camera_view& view, bool transparent);
+    void draw_water(const camera_view& view, const water_item& wi, float time);
+    void draw_particles(const camera_view& view, const std::vector<const particle_effect*>& list, bool canvas_space);
+    void bind_main_target(int w, int h);
+    void resolve(int w, int h);
+};
+
+// ---- set-up -------------------------------------------------------------------------
+
+bool gl_renderer::impl::init(std::string& error) {
+    namespace s = gl::shaders;
+    if (!mesh.build("mesh", s::mesh_vs, s::mesh_fs, error) || !depth.build("depth", s::depth_vs, s::depth_fs, error) ||
+        !mask.build("waterline", s::mask_vs, s::mask_fs, error) ||
+        !blur.build("blur", s::fullscreen_vs, s::blur_fs, error) || !sky.build("sky", s::fullscreen_vs, s::sky_fs, error) ||
+        !water_prog.build("water", s::water_vs, s::water_fs, error) ||
+        !particle.build("particles", s::particle_vs, s::particle_fs, error))
+        return false;
+    glGenVertexArrays(1, &empty_vao);
+
+    // Shadow map: depth compared in hardware, 2x2 filtered.
+    glGenTextures(1, &shadow_tex);
+    glBindTexture(GL_TEXTURE_2D, shadow_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadow_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glDeleteFramebuffers(1, &shadow_fbo);
+        shadow_fbo = 0;  // no shadows, everything else still draws
+        log::info("shadow map framebuffer incomplete: drawing without shadows");
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    // The sea: a grid of (x, z) in -0.5..0.5, scaled to the water's size.
+    std::vector<float> grid;
+    std::vector<uint32_t> idx;
+    for (int z = 0; z <= kWaterGrid; ++z)
+        for (int x = 0; x <= kWaterGrid; ++x)
+            grid.insert(grid.end(), {static_cast<float>(x) / kWaterGrid - 0.5f, static_cast<float>(z) / kWaterGrid - 0.5f});
+    for (int z = 0; z < kWaterGrid; ++z)
+        for (int x = 0; x < kWaterGrid; ++x) {
+            uint32_t a = static_cast<uint32_t>(z * (kWaterGrid + 1) + x), b = a + 1,
+                     c = a + static_cast<uint32_t>(kWaterGrid + 1), d = c + 1;
+            idx.insert(idx.end(), {a, c, b, b, c, d});
+        }
+    water_count = static_cast<GLsizei>(idx.size());
+    glGenVertexArrays(1, &water_vao);
+    glGenBuffers(1, &water_vbo);
+    glGenBuffers(1, &water_ibo);
+    glBindVertexArray(water_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, water_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, water_ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                 GL_STATIC_DRAW);
+
+    // Particles: centre, corner/size/angle, colour, shape/phase.
+    glGenVertexArrays(1, &particle_vao);
+    glGenBuffers(1, &particle_vbo);
+    glBindVertexArray(particle_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, particle_vbo);
+    const GLsizei stride = 13 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(7 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(11 * sizeof(float)));
+
+    // Extra shore ellipses, drawn into the waterline footprint as rings.
+    glGenVertexArrays(1, &shore_vao);
+    glGenBuffers(1, &shore_vbo);
+    glBindVertexArray(shore_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, shore_vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+
+    if (!ui_layer.init(error)) return false;
+    return true;
+}
+
+void gl_renderer::impl::release() {
+    for (auto* p : {&mesh, &depth, &mask, &blur, &sky, &water_prog, &particle}) p->release();
+    for (auto& [k, g] : meshes) {
+        glDeleteVertexArrays(1, &g.vao);
+        glDeleteBuffers(1, &g.vbo);
+        glDeleteBuffers(1, &g.ibo);
+    }
+    meshes.clear();
+    for (auto& [k, b] : blends) {
+        glDeleteVertexArrays(1, &b.vao);
+        glDeleteBuffers(1, &b.vbo);
+    }
+    blends.clear();
+    for (auto* t : {&mask_rt, &blur_rt, &near_rt, &far_src, &far_blur, &far_rt}) t->release();
+    GLuint vaos[] = {empty_vao, water_vao, particle_vao, shore_vao};
+    glDeleteVertexArrays(4, vaos);
+    GLuint bufs[] = {water_vbo, water_ibo, particle_vbo, shore_vbo};
+    glDeleteBuffers(4, bufs);
+    if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+    if (shadow_tex) glDeleteTextures(1, &shadow_tex);
+    if (msaa_fbo) glDeleteFramebuffers(1, &msaa_fbo);
+    GLuint rbs[] = {msaa_color, msaa_depth};
+    glDeleteRenderbuffers(2, rbs);
+    ui_layer.release();
+}
+
+const gpu_mesh* gl_renderer::impl::upload(const mesh_data& m) {
+    auto it = meshes.find(&m);
+    if (it != meshes.end()) return &it->second;
+    gpu_mesh g;
+    g.slot_of_vertex.assign(m.positions.size(), 0.0f);
+    for (const mesh_part& p : m.parts)
+        for (uint32_t i = p.first_index; i < p.first_index + p.index_count && i < m.indices.size(); ++i)
+            if (m.indices[i] < g.slot_of_vertex.size()) g.slot_of_vertex[m.indices[i]] = static_cast<float>(p.material);
+    for (const mesh_part& p : m.parts) g.slots = std::max<size_t>(g.slots, p.material + 1);
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)), m.indices.data(),
+                 GL_STATIC_DRAW);
+    upload_vertices(g.vao, g.vbo, interleave(m.positions, m.normals, g.slot_of_vertex), g.ibo);
+    g.count = static_cast<GLsizei>(m.indices.size());
+    return &meshes.emplace(&m, std::move(g)).first->second;
+}
+
+// Blend shapes are applied on the CPU, once per change of the weights.
+GLuint gl_renderer::impl::blended_vao(const mesh_renderer& r, const mesh_data& m, const gpu_mesh& g) {
+    bool any = false;
+    for (size_t i = 0; i < r.blend_weights.size() && i < m.shapes.size(); ++i) any |= r.blend_weights[i] != 0.0f;
+    if (!any) return g.vao;
+    blend_cache& b = blends[key_of(r.id())];
+    b.used_frame = frame;
+    if (b.vao && b.mesh == &m && b.weights == r.blend_weights) return b.vao;
+    if (!b.vao) {
+        glGenVertexArrays(1, &b.vao);
+        glGenBuffers(1, &b.vbo);
+    }
+    b.mesh = &m;
+    b.weights = r.blend_weights;
+    std::vector<vec3> pos = m.positions, nrm = m.normals;
+    bool normal_deltas = true;
+    for (size_t s = 0; s < m.shapes.size() && s < r.blend_weights.size(); ++s) {
+        float k = r.blend_weights[s] / 100.0f;
+        if (k == 0.0f) continue;
+        const blend_shape& sh = m.shapes[s];
+        for (size_t i = 0; i < pos.size() && i < sh.position_deltas.size(); ++i) pos[i] += sh.position_deltas[i] * k;
+        if (sh.normal_deltas.size() == nrm.size())
+            for (size_t i = 0; i < nrm.size(); ++i) nrm[i] += sh.normal_deltas[i] * k;
+        else
+            normal_deltas = false;
+    }
+    if (!normal_deltas) {  // flat shading: each triangle's own normal
+        nrm.assign(pos.size(), vec3{0, 1, 0});
+        for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+            uint32_t a = m.indices[t], bi = m.indices[t + 1], c = m.indices[t + 2];
+            if (a >= pos.size() || bi >= pos.size() || c >= pos.size()) continue;
+            vec3 n = glm::cross(pos[bi] - pos[a], pos[c] - pos[a]);
+            float len = glm::length(n);
+            n = len > 1e-12f ? n / len : vec3{0, 1, 0};
+            nrm[a] = nrm[bi] = nrm[c] = n;
+        }
+    }
+    upload_vertices(b.vao, b.vbo, interleave(pos, nrm, g.slot_of_vertex), g.ibo);
+    return b.vao;
+}
+
+// ---- per frame ----------------------------------------------------------------------
+
+void gl_renderer::impl::collect(world& w, const camera_view& view) {
+    items.clear();
+    waters.clear();
+    effects.clear();
+    vec3 lo{1e30f}, hi{-1e30f};
+    w.for_each_object([&](object& o) {
+        if (!o.shown()) return;
+        for (auto& c : o.components()) {
+            if (!c->enabled()) continue;
+            if (auto* r = dynamic_cast<const mesh_renderer*>(c.get())) {
+                const mesh_data* m = r->resolved();
+                if (!m || m->indices.empty()) continue;
+                const gpu_mesh* g = upload(*m);
+                draw_item it;
+                it.vao = blended_vao(*r, *m, *g);
+                it.count = g->count;
+                it.model = o.world_matrix();
+                it.shadow = r->cast_shadow;
+                for (size_t s = 0; s < kMaxSlots; ++s) {
+                    it.colors[s] = r->slot_color(s);
+                    if (s < g->slots && it.colors[s].a < 0.999f) it.transparent = true;
+                }
+                vec3 at = vec3(it.model[3]);
+                it.depth = glm::dot(at - view.eye, view.forward);
+                if (it.shadow)
+                    for (int k = 0; k < 8; ++k) {
+                        vec3 corner{k & 1 ? m->bounds_max.x : m->bounds_min.x, k & 2 ? m->bounds_max.y : m->bounds_min.y,
+                                    k & 4 ? m->bounds_max.z : m->bounds_min.z};
+                        vec3 p = vec3(it.model * vec4(corner, 1.0f));
+                        lo = glm::min(lo, p);
+                        hi = glm::max(hi, p);
+                    }
+                items.push_back(it);
+            } else if (auto* wa = dynamic_cast<const water*>(c.get())) {
+                waters.push_back({wa, o.position()});
+            } else if (auto* pe = dynamic_cast<const particle_effect*>(c.get())) {
+                if (pe->playing() && !pe->in_canvas()) effects.push_back(pe);
+            }
+        }
+    });
+    // Blend caches of renderers that were not drawn this frame are dropped.
+    for (auto it = blends.begin(); it != blends.end();) {
+        if (it->second.used_frame + 2 < frame) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            it = blends.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    shadow_on = shadow_fbo && lo.x <= hi.x;
+    if (!shadow_on) return;
+    // An orthographic sun view around the casters, on a coarse grid so that
+    // small moves of a boat do not make the whole map swim.
+    lo = glm::floor(lo / 4.0f) * 4.0f - 2.0f;
+    hi = glm::ceil(hi / 4.0f) * 4.0f + 2.0f;
+    lo.y = std::min(lo.y, -1.0f);
+    vec3 centre = (lo + hi) * 0.5f;
+    float radius = glm::length(hi - lo) * 0.5f;
+    mat4 light_view = glm::lookAt(centre + kSunDir * radius * 2.0f, centre, vec3{0, 1, 0});
+    vec3 llo{1e30f}, lhi{-1e30f};
+    for (int k = 0; k < 8; ++k) {
+        vec3 corner{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
+        vec3 p = vec3(light_view * vec4(corner, 1.0f));
+        llo = glm::min(llo, p);
+        lhi = glm::max(lhi, p);
+    }
+    mat4 light_proj = glm::ortho(llo.x, lhi.x, llo.y, lhi.y, -lhi.z - 1.0f, -llo.z + 1.0f);
+    light_vp = light_proj * light_view;
+}
+
+void gl_renderer::impl::shadow_pass() {
+    if (!shadow_on) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    depth.use();
+    depth.set("u_light_vp", light_vp);
+    for (const draw_item& it : items) {
+        if (!it.shadow || it.transparent) continue;
+        depth.set("u_model", it.model);
+        glBindVertexArray(it.vao);
+        glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT, nullptr);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+// The footprint of whatever crosses the waterline, blurred twice: a near field
+// for the foam at the shore and a wide one for the shallows.
+void gl_renderer::impl::waterline_pass(const water_item& wi) {
+    const vec2 size = glm::max(wi.w->size, vec2{1.0f});
+    float per = std::max(size.x, size.y) / kMaskTexel > kMaskMax ? std::max(size.x, size.y) / kMaskMax : kMaskTexel;
+    int mw = std::max(16, static_cast<int>(size.x / per)), mh = std::max(16, static_cast<int>(size.y / per));
+    mask_rt.make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    blur_rt.make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    near_rt.make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    int fw = std::max(8, mw / 4), fh = std::max(8, mh / 4);
+    far_src.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    far_blur.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    far_rt.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+
+    const vec2 o0 = vec2{wi.origin.x, wi.origin.z} - size * 0.5f;
+    mat4 top(0.0f);  // world (x, z) to the footprint's clip space
+    top[0][0] = 2.0f / size.x;
+    top[2][1] = 2.0f / size.y;
+    top[3][0] = -2.0f * o0.x / size.x - 1.0f;
+    top[3][1] = -2.0f * o0.y / size.y - 1.0f;
+    top[3][3] = 1.0f;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, mask_rt.fbo);
+    glViewport(0, 0, mw, mh);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    mask.use();
+    mask.set("u_top_vp", top);
+    mask.set("u_band", vec2{kWaterlineBand.x + wi.origin.y, kWaterlineBand.y + wi.origin.y});
+    for (const draw_item& it : items) {
+        mask.set("u_model", it.model);
+        glBindVertexArray(it.vao);
+        glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT, nullptr);
+    }
+    if (!wi.w->shores.empty()) {
+        std::vector<float> ring;
+        for (const vec4& e : wi.w->shores) {
+            constexpr int kSeg = 72;
+            for (int i = 0; i < kSeg; ++i) {
+                for (int k : {0, 1}) {
+                    float a0 = 6.2831853f * static_cast<float>(i + k) / kSeg;
+                    for (float grow : {-0.3f, 0.3f}) {
+                        ring.insert(ring.end(), {e.x + std::cos(a0) * (e.z + grow), wi.origin.y,
+                                                 e.y + std::sin(a0) * (e.w + grow)});
+                    }
+                }
+            }
+        }
+        // Each segment: quad (inner0, outer0, inner1, outer1) as two triangles.
+        std::vector<float> tris;
+        for (size_t q = 0; q + 12 <= ring.size(); q += 12) {
+            const float* v = &ring[q];
+            for (int idx : {0, 1, 2, 2, 1, 3}) tris.insert(tris.end(), {v[idx * 3], v[idx * 3 + 1], v[idx * 3 + 2]});
+        }
+        mask.set("u_model", mat4(1.0f));
+        glBindVertexArray(shore_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, shore_vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(tris.size() * sizeof(float)), tris.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(tris.size() / 3));
+    }
+
+    blur.use();
+    blur.set("u_src", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(empty_vao);
+    auto pass = [&](const gl::target& src, const gl::target& dst, vec2 step, float gain) {
+        glBindFramebuffer(GL_FRAMEBUFFER, dst.fbo);
+        glViewport(0, 0, dst.w, dst.h);
+        glBindTexture(GL_TEXTURE_2D, src.tex);
+        blur.set("u_step", step);
+        blur.set("u_gain", gain);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    };
+    const vec2 texel{1.0f / static_cast<float>(mw), 1.0f / static_cast<float>(mh)};
+    pass(mask_rt, blur_rt, {texel.x * 2.0f, 0}, 1.0f);
+    pass(blur_rt, near_rt, {0, texel.y * 2.0f}, 1.0f);
+    pass(near_rt, far_src, {0, 0}, 1.0f);  // downsample
+    const vec2 ftexel{1.0f / static_cast<float>(fw), 1.0f / static_cast<float>(fh)};
+    pass(far_src, far_blur, {ftexel.x * 2.0f, 0}, 1.0f);
+    pass(far_blur, far_rt, {0, ftexel.y * 2.0f}, 1.6f);
+}
+
+void gl_renderer::impl::set_lighting(gl::program& p, const camera_view& view) {
+    p.set("u_sun_dir", kSunDir);
+    p.set("u_sun_color", kSunColor);
+    p.set("u_sky_color", kSkyLight);
+    p.set("u_ground_color", kGroundLight);
+    p.set("u_eye", view.eye);
+    p.set("u_fog_color", kFogColor);
+    p.set("u_fog", vec2{view.far_clip * 0.35f, view.far_clip * 0.9f});
+    p.set("u_shadow_on", shadow_on ? 1.0f : 0.0f);
+    p.set("u_shadow_texel", vec2{1.0f / kShadowSize});
+    p.set("u_light_vp", light_vp);
+    p.set("u_shadow_map", 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadow_tex);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void gl_renderer::impl::draw_meshes(const camera_view& view, bool transparent) {
+    mesh.use();
+    mesh.set("u_view_proj", view.projection * view.view);
+    set_lighting(mesh, view);
+    vec3 tint = waters.empty() ? vec3{0.3f, 0.75f, 0.8f} : vec3(waters.front().w->shallow_color);
+    mesh.set("u_water_tint", tint);
+    std::vector<const draw_item*> order;
+    for (const draw_item& it : items)
+        if (it.transparent == transparent) order.push_back(&it);
+    if (transparent)
+        std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->depth > b->depth; });
+    const GLint colors = mesh.loc("u_colors");
+    for (const draw_item* it : order) {
+        mesh.set("u_model", it->model);
+        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it->model)));
+        glUniformMatrix3fv(mesh.loc("u_normal_mat"), 1, GL_FALSE, glm::value_ptr(nm));
+        glUniform4fv(colors, static_cast<GLsizei>(kMaxSlots), glm::value_ptr(it->colors[0]));
+        glBindVertexArray(it->vao);
+        glDrawElements(GL_TRIANGLES, it->count, GL_UNSIGNED_INT, nullptr);
+    }
+}
+
+void gl_renderer::impl::draw_water(const camera_view& view, const water_item& wi, float time) {
+    const water& wa = *wi.w;
+    water_prog.use();
+    water_prog.set("u_view_proj", view.projection * view.view);
+    set_lighting(water_prog, view);
+    water_prog.set("u_sky_color", kSkyReflect);
+    water_prog.set("u_origin", wi.origin);
+    water_prog.set("u_size", glm::max(wa.size, vec2{1.0f}));
+    water_prog.set("u_time", time * wa.speed);
+    water_prog.set("u_wave", wa.wave_height);
+    water_prog.set("u_deep", vec3(wa.deep_color));
+    water_prog.set("u_shallow", vec3(wa.shallow_color));
+    water_prog.set("u_foam", vec3(wa.foam_color));
+    water_prog.set("u_near", 2);
+    water_prog.set("u_far", 3);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, near_rt.tex);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, far_rt.tex);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(water_vao);
+    glDrawElements(GL_TRIANGLES, water_count, GL_UNSIGNED_INT, nullptr);
+}
+
+void gl_renderer::impl::draw_particles(const camera_view& view, const std::vector<const particle_effect*>& list,
+                                       bool canvas_space) {
+    particle_verts.clear();
+    for (const particle_effect* e : list) {
+        const float kind = static_cast<float>(e->particle_shape());
+        for (const auto& p : e->particles()) {
+            if (p.life <= 0) continue;
+            float size = e->size_at(p);
+            color c = e->color_at(p);
+            if (size <= 0 || c.a <= 0.003f) continue;
+            for (vec2 k : {vec2{-1, -1}, vec2{1, -1}, vec2{1, 1}, vec2{-1, -1}, vec2{1, 1}, vec2{-1, 1}})
+                particle_verts.insert(particle_verts.end(),
+                                      {p.pos.x, p.pos.y, p.pos.z, k.x, k.y, size, p.angle, c.r, c.g, c.b, c.a, kind, p.phase});
+        }
+    }
+    if (particle_verts.empty()) return;
+    particle.use();
+    mat4 vp = view.projection * view.view;
+    vec3 right{1, 0, 0}, up{0, 1, 0};
+    if (!canvas_space) {
+        mat4 inv = glm::inverse(view.view);
+        right = vec3(inv[0]);
+        up = vec3(inv[1]);
+    }
+    particle.set("u_view_proj", vp);
+    particle.set("u_right", right);
+    particle.set("u_up", up);
+    glBindVertexArray(particle_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, particle_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particle_verts.size() * sizeof(float)), particle_verts.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particle_verts.size() / 13));
+}
+
+void gl_renderer::impl::bind_main_target(int w, int h) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    GLint max_samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    if (samples > 0 || max_samples < 2) {
+        msaa_samples = 0;
+        return;  // the window is multisampled itself, or nothing can be
+    }
+    int want = std::min(4, static_cast<int>(max_samples));
+    if (!msaa_fbo || msaa_w != w || msaa_h != h || msaa_samples != want) {
+        if (!msaa_fbo) {
+            glGenFramebuffers(1, &msaa_fbo);
+            glGenRenderbuffers(1, &msaa_color);
+            glGenRenderbuffers(1, &msaa_depth);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, msaa_color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, msaa_depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaa_color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaa_depth);
+        msaa_w = w;
+        msaa_h = h;
+        msaa_samples = want;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            msaa_samples = 0;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
+}
+
+void gl_renderer::impl::resolve(int w, int h) {
+    if (!msaa_samples) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// ---- public ---------------------------------------------------------------------------
+
+gl_renderer::gl_renderer() : m_(std::make_unique<impl>()) {}
+
+gl_renderer::~gl_renderer() {
+    if (m_) m_->release();
+}
+
+bool gl_renderer::init(std::string& error) {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version) {
+        error = "no OpenGL ES context is current";
+        return false;
+    }
+    if (!m_->init(error)) return false;
+    log::info(std::string("renderer: ") + version + " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    return true;
+}
+
+void gl_renderer::draw(world& w, int fb_w, int fb_h) {
+    if (fb_w <= 0 || fb_h <= 0) return;
+    impl& m = *m_;
+    ++m.frame;
+    const float aspect = static_cast<float>(fb_w) / static_cast<float>(fb_h);
+    const camera_view view = main_camera_view(w, aspect);
+    m.collect(w, view);
+    m.shadow_pass();
+    if (!m.waters.empty()) m.waterline_pass(m.waters.front());
+
+    m.bind_main_target(fb_w, fb_h);
+    glViewport(0, 0, fb_w, fb_h);
+    glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    m.sky.use();
+    m.sky.set("u_top", kSkyTop);
+    m.sky.set("u_bottom", kSkyBottom);
+    glBindVertexArray(m.empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);  // recipes are not all closed or consistently wound
+    m.draw_meshes(view, false);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const float time = static_cast<float>(std::fmod(w.time(), 3600.0));
+    for (const water_item& wi : m.waters) m.draw_water(view, wi, time);
+    glDepthMask(GL_FALSE);
+    m.draw_meshes(view, true);
+    m.draw_particles(view, m.effects, false);
+
+    glDisable(GL_DEPTH_TEST);
+    m.ui_layer.draw(w, fb_w, fb_h, [&](const mat4& proj, const std::vector<const particle_effect*>& list) {
+        camera_view flat;
+        flat.projection = proj;
+        m.draw_particles(flat, list, true);
+    });
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    m.resolve(fb_w, fb_h);
+    glBindVertexArray(0);
+}
+
+bool gl_renderer::save_png(const std::string& path, int w, int h) {
+    if (w <= 0 || h <= 0) return false;
+    std::vector<unsigned char> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    const size_t row = static_cast<size_t>(w) * 4;
+    std::vector<unsigned char> flipped(px.size());
+    for (int y = 0; y < h; ++y)
+        std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(h - 1 - y) * row), row,
+                    flipped.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * row));
+    for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+    return stbi_write_png(path.c_str(), w, h, 4, flipped.data(), static_cast<int>(row)) != 0;
+}
+
+}  // namespace qm

@@ -1,0 +1,96 @@
+// Scene files: what they build, and how a malformed one is reported.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/engine.hpp"
+#include "platform/scene_file.hpp"
+
+namespace {
+
+struct holder : qm::component {
+    qm::object_id target;
+    std::vector<qm::object_id> list;
+    float speed = 15;
+    int count = 0;
+    static void reflect(qm::type_builder<holder>& t) {
+        t.field("target", &holder::target).field("list", &holder::list).field("speed", &holder::speed).field("count", &holder::count);
+    }
+};
+
+class scene_file_test : public ::testing::Test {
+protected:
+    void SetUp() override { qm::register_type<holder>("holder"); }
+    qm::world w;
+};
+
+TEST_F(scene_file_test, builds_objects_components_references_and_template_uses) {
+    const char* text = R"({
+      "scene": "Test",
+      "templates": [
+        {"name": "boat", "components": {"holder": {"target": "boat/hull", "speed": 40}},
+         "children": [{"name": "hull", "tag": "player_1"}]}
+      ],
+      "objects": [
+        {"name": "gate", "position": [1, 2, 3], "rotation": [90, 0, 0], "scale": 2,
+         "components": {"holder": {"target": "gate/leaf", "list": ["gate", "leaf", null], "count": 3}},
+         "children": [{"name": "leaf", "shown": false}]},
+        {"use": "boat", "name": "boat_a", "position": [5, 0, 0], "components": {"holder": {"count": 7}}}
+      ]})";
+    qm::load_scene_text(w, text, "test.json");
+    EXPECT_EQ(w.scene_name(), "Test");
+
+    qm::object* gate = w.find("gate");
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->local_position(), qm::vec3(1, 2, 3));
+    EXPECT_EQ(gate->local_scale(), qm::vec3(2));
+    auto* h = gate->get<holder>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(w.get(h->target), gate->child(size_t{0}));
+    ASSERT_EQ(h->list.size(), 3u);
+    EXPECT_FALSE(h->list[2]);
+    EXPECT_EQ(h->count, 3);
+
+    qm::object* boat = w.find("boat_a");
+    ASSERT_NE(boat, nullptr);
+    auto* bh = boat->get<holder>();
+    EXPECT_EQ(bh->speed, 40) << "the template's value";
+    EXPECT_EQ(bh->count, 7) << "the use entry's override";
+    EXPECT_EQ(w.get(bh->target), boat->child(size_t{0})) << "the reference follows the copy";
+    EXPECT_EQ(w.find_all_by_tag("player_1").size(), 1u) << "templates themselves are not in play";
+}
+
+struct bad_case {
+    const char* text;
+    const char* expect;  // part of the one-line message
+};
+
+TEST_F(scene_file_test, malformed_scenes_name_the_file_the_json_path_and_the_problem) {
+    const bad_case cases[] = {
+        {R"({"objects": [)", "bad.json: line 1"},
+        {R"({"objects": [{"name": "a", "components": {"nope": {}}}]})", "bad.json: objects[0].components.nope: unknown component type"},
+        {R"({"objects": [{"components": {"holder": {"speed": "fast"}}}]})", "bad.json: objects[0].components.holder.speed: expected a number"},
+        {R"({"objects": [{"components": {"holder": {"count": 1.5}}}]})", "objects[0].components.holder.count: expected a whole number"},
+        {R"({"objects": [{"components": {"holder": {"target": "ghost"}}}]})", "objects[0].components.holder.target: no object named \"ghost\""},
+        {R"({"objects": [{"components": {"holder": {"list": ["a", 3]}}}]})", "objects[0].components.holder.list: [0]"},
+        {R"({"objects": [{"components": {"holder": {"wings": 2}}}]})", "\"holder\" has no field \"wings\""},
+        {R"({"objects": [{"position": [1, 2]}]})", "objects[0].position: expected a list of 3 numbers"},
+        {R"({"objects": [{"use": "nothing"}]})", "objects[0].use: no template named"},
+        {R"({"objects": [{"children": [{"colour": 1}]}]})", "objects[0].children[0].colour: unknown entry"},
+        {R"({"objects": [{"include": "../../etc/passwd"}]})", "outside the scene folder"},
+        {R"([1, 2])", "expected an object"},
+    };
+    for (const bad_case& c : cases) {
+        qm::world fresh;
+        try {
+            qm::load_scene_text(fresh, c.text, "bad.json");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const qm::scene_error& e) {
+            std::string msg = e.what();
+            EXPECT_NE(msg.find(c.expect), std::string::npos) << "message: " << msg;
+            EXPECT_EQ(msg.find('\n'), std::string::npos) << "one line: " << msg;
+        }
+    }
+}
+
+}  // namespace
