@@ -113,18 +113,20 @@ void bench_config(const fs::path& dir, const config& c, const pattern& p, const 
         over_2ms += count_over(r.latencies_ms, 2.0);
         over_16ms += count_over(r.latencies_ms, 16.0);
     }
-    std::printf("%-32s %9.0f %8.3f %8.3f %8.2f %8.2f %6d %6d\n", c.name, median(rates), median(p50s),
+    std::error_code ec;
+    const uintmax_t wal_bytes = fs::file_size(file.string() + "-wal", ec);  // its largest size so far
+    std::printf("%-32s %9.0f %8.3f %8.3f %8.2f %8.2f %6d %6d %7.1f\n", c.name, median(rates), median(p50s),
                 median(p99s), median(worsts), *std::max_element(worsts.begin(), worsts.end()), over_2ms,
-                over_16ms);
+                over_16ms, ec ? 0.0 : double(wal_bytes) / (1 << 20));
     std::fflush(stdout);
 }
 
 void print_header(const char* title) {
     std::printf("\n%s\n", title);
-    std::printf("%-32s %9s %8s %8s %8s %8s %6s %6s\n", "configuration", "sets/s", "p50", "p99", "worst", "worst",
-                ">2ms", ">16ms");
-    std::printf("%-32s %9s %8s %8s %8s %8s %6s %6s\n", "", "(median)", "(median)", "(median)", "(median)", "(all)",
-                "(all)", "(all)");
+    std::printf("%-32s %9s %8s %8s %8s %8s %6s %6s %7s\n", "configuration", "sets/s", "p50", "p99", "worst",
+                "worst", ">2ms", ">16ms", "WAL");
+    std::printf("%-32s %9s %8s %8s %8s %8s %6s %6s %7s\n", "", "(median)", "(median)", "(median)", "(median)",
+                "(all)", "(all)", "(all)", "(MiB)");
 }
 
 void bench_reads(const fs::path& dir, const std::vector<std::string>& keys, bool quick) {

@@ -45,7 +45,7 @@ void update_float_tweens(benchmark::State& st) {
     st.counters["per_tween"] = benchmark::Counter(static_cast<double>(st.iterations()) * n,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(update_float_tweens)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(update_float_tweens)->Args({1000, 0})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMicrosecond);
 
 // Starting a tween on a value that already has one (the spacing pattern:
 // the older tween is superseded). Timed by hand so that the update that

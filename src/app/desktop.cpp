@@ -1,3 +1,66 @@
 #include "app/desktop.hpp"
+
+#include <chrono>
 #include <cstdio>
-namespace app { int run_desktop(const options&) { std::fprintf(stderr, "quillmoor: the window is not ready yet\n"); return 1; } }
+
+#include "app/session.hpp"
+#include "platform/backends/openal_audio.hpp"
+#include "platform/backends/sdl_window.hpp"
+#include "platform/camera.hpp"
+#include "platform/gl/renderer.hpp"
+#include "platform/scene_file.hpp"
+
+namespace app {
+
+namespace {
+// A frame longer than this (a stall, a dragged window) counts as this long, so
+// boats never jump through gates.
+constexpr double kLongestFrame = 0.1;
+}  // namespace
+
+int run_desktop(const options& o) {
+    session s;
+    std::string error;
+    if (!open_session(s, o, true, error)) {
+        std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
+        return 1;
+    }
+    qm::sdl_window window;
+    qm::window_options wo;
+    wo.width = o.width;
+    wo.height = o.height;
+    wo.fullscreen = o.fullscreen.value_or(false);
+    if (!window.open(wo, error)) {
+        std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
+        return 1;
+    }
+    qm::openal_audio audio;
+    if (!audio.open(error)) qm::log::notice(error);
+
+    int exit_code = 0;
+    {
+        qm::gl_renderer renderer;
+        if (!renderer.init(error)) {
+            std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
+            return 1;
+        }
+        glm::ivec2 size = window.size();
+        qm::set_window_size(s.world, size.x, size.y);
+        if (!qm::load_scene(s.world, game_scene)) return 1;
+
+        using clock = std::chrono::steady_clock;
+        auto last = clock::now();
+        while (window.poll(s.world)) {
+            auto now = clock::now();
+            double dt = std::chrono::duration<double>(now - last).count();
+            last = now;
+            s.world.step(dt > kLongestFrame ? kLongestFrame : dt);
+            glm::ivec2 fb = window.framebuffer_size();
+            renderer.draw(s.world, fb.x, fb.y);
+            window.swap();
+        }
+    }
+    return exit_code;
+}
+
+}  // namespace app

@@ -7,6 +7,7 @@
 #include "platform/backends/sqlite_store.hpp"
 #include "platform/mesh.hpp"
 #include "platform/scene_file.hpp"
+#include "platform/ui.hpp"
 
 namespace app {
 
@@ -30,6 +31,11 @@ std::string asset_dir() {
     return QM_ASSET_DIR;
 }
 
+std::string font_file() {
+    if (const char* env = std::getenv("QUILLMOOR_FONT"); env && *env) return env;
+    return "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";  // Debian's fonts-comfortaa
+}
+
 bool open_session(session& s, const options& o, bool persistent, std::string& error) {
     qm::register_all_types();
     qm::log::set_verbose(o.verbose);
@@ -41,6 +47,8 @@ bool open_session(session& s, const options& o, bool persistent, std::string& er
     }
     qm::set_scene_dir(assets + "/scenes");
     qm::set_model_dir(assets + "/models");
+    qm::set_sprite_dir(QM_BUILD_ASSET_DIR "/ui");
+    qm::set_font_path(font_file());
 
     if (persistent) {
         s.data_dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;

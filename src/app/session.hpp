@@ -24,6 +24,9 @@ std::string default_data_dir();
 /// Folder of the game's assets (scenes, models, icons).
 std::string asset_dir();
 
+/// The UI font: Comfortaa Bold from the system, or $QUILLMOOR_FONT.
+std::string font_file();
+
 /// Registers types, points the engine at the assets, opens the store (on disk
 /// when `persistent`, in memory otherwise) and the log file, and wires the
 /// world's services. Returns false with one line in `error` when it cannot.

@@ -55,16 +55,26 @@ bool boxes_touch(const vec3& lo1, const vec3& hi1, const vec3& lo2, const vec3& 
            hi1.z >= lo2.z;
 }
 
+bool contains(const obb& b, vec3 p) {
+    vec3 d = p - b.c;
+    return std::fabs(glm::dot(d, b.u[0])) <= b.e[0] && std::fabs(glm::dot(d, b.u[1])) <= b.e[1] &&
+           std::fabs(glm::dot(d, b.u[2])) <= b.e[2];
+}
+
 // Separating-axis test of two oriented boxes: the 3 + 3 face normals and the
-// 9 edge-pair directions.
-bool obb_obb(const obb& a, const obb& b) {
+// 9 edge-pair directions. `ra` and `rb` are their bounding-sphere radii, for
+// the quick answers that settle most pairs of a boat and a gate.
+bool obb_obb(const obb& a, float ra_all, const obb& b, float rb_all) {
+    const vec3 d = b.c - a.c;
+    const float reach = ra_all + rb_all;
+    if (glm::dot(d, d) > reach * reach) return false;
+    if (contains(a, b.c) || contains(b, a.c)) return true;
     float R[3][3], AR[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             R[i][j] = glm::dot(a.u[i], b.u[j]);
             AR[i][j] = std::fabs(R[i][j]) + kParallel;
         }
-    vec3 d = b.c - a.c;
     const float t[3] = {glm::dot(d, a.u[0]), glm::dot(d, a.u[1]), glm::dot(d, a.u[2])};
     for (int i = 0; i < 3; ++i) {
         float rb = b.e[0] * AR[i][0] + b.e[1] * AR[i][1] + b.e[2] * AR[i][2];
@@ -141,6 +151,9 @@ physics::physics(world& w) : w_(w) {
     records_.reserve(256);
     triggers_.reserve(64);
     candidates_.reserve(64);
+    order_.reserve(256);
+    boxes_.reserve(256);
+    keys_.reserve(256);
     prev_.reserve(64);
     cur_.reserve(64);
     events_.reserve(64);
@@ -156,7 +169,7 @@ void physics::add(collider& c) {
     r.oid = c.obj().id();
     r.seq = next_seq_++;
     refresh(r);
-    grid_.fresh.push_back(static_cast<uint32_t>(records_.size()));
+    fresh_.push_back(static_cast<uint32_t>(records_.size()));
     records_.push_back(r);
 }
 
@@ -188,6 +201,7 @@ bool physics::refresh(record& r) const {
         return true;
     }
     r.e = 0.5f * glm::abs(c->size) * vec3(scale[0], scale[1], scale[2]);
+    r.r = glm::length(r.e);
     vec3 h = glm::abs(r.u[0]) * r.e.x + glm::abs(r.u[1]) * r.e.y + glm::abs(r.u[2]) * r.e.z;
     r.lo = r.c - h;
     r.hi = r.c + h;
@@ -202,112 +216,82 @@ void physics::refresh_all() {
 void physics::sync() {
     compact();
     refresh_all();
-    build_grid();
+    sort_boxes();
 }
 
 void physics::compact() {
     if (!has_dead_) return;
     std::erase_if(records_, [&](const record& r) { return !w_.get(r.cid); });
     has_dead_ = false;
+    reorder_ = true;
+    fresh_.clear();
 }
 
-void physics::build_grid() {
-    grid& g = grid_;
-    g.items.clear();
-    g.big.clear();
-    g.fresh.clear();
-    g.nx = g.nz = 0;
-    stamp_.assign(records_.size(), 0);
-    stamp_now_ = 0;
-    float x0 = std::numeric_limits<float>::max(), z0 = x0, x1 = -x0, z1 = -x0;
+void physics::sort_boxes() {
+    // Mean width picks out the odd huge box (a whole harbour floor) that
+    // would otherwise widen every search window.
+    float sum = 0;
     size_t n = 0;
-    for (const record& r : records_) {
-        if (!r.active) continue;
-        x0 = std::min(x0, r.lo.x);
-        z0 = std::min(z0, r.lo.z);
-        x1 = std::max(x1, r.hi.x);
-        z1 = std::max(z1, r.hi.z);
-        ++n;
-    }
-    if (n == 0 || !std::isfinite(x0 + z0 + x1 + z1)) return;
-    constexpr int kMaxCells = 64;  // per axis
-    const float wx = std::max(x1 - x0, 1e-3f), wz = std::max(z1 - z0, 1e-3f);
-    const float cell = std::max(std::sqrt(wx * wz / static_cast<float>(n)), 0.25f);
-    g.nx = std::clamp(static_cast<int>(wx / cell) + 1, 1, kMaxCells);
-    g.nz = std::clamp(static_cast<int>(wz / cell) + 1, 1, kMaxCells);
-    g.x0 = x0;
-    g.z0 = z0;
-    g.inv_x = static_cast<float>(g.nx) / wx;
-    g.inv_z = static_cast<float>(g.nz) / wz;
-    const size_t cells = static_cast<size_t>(g.nx) * static_cast<size_t>(g.nz);
-    g.start.assign(cells + 1, 0);
-    auto range = [&](const record& r, int& ax, int& az, int& bx, int& bz) {
-        ax = std::clamp(static_cast<int>((r.lo.x - g.x0) * g.inv_x), 0, g.nx - 1);
-        bx = std::clamp(static_cast<int>((r.hi.x - g.x0) * g.inv_x), 0, g.nx - 1);
-        az = std::clamp(static_cast<int>((r.lo.z - g.z0) * g.inv_z), 0, g.nz - 1);
-        bz = std::clamp(static_cast<int>((r.hi.z - g.z0) * g.inv_z), 0, g.nz - 1);
-        return bx - ax < 4 && bz - az < 4;
-    };
-    // Counting sort into cells: count, prefix sums, fill.
-    for (uint32_t i = 0; i < records_.size(); ++i) {
-        const record& r = records_[i];
-        int ax, az, bx, bz;
-        if (!r.active) continue;
-        if (!range(r, ax, az, bx, bz)) {
-            g.big.push_back(i);
-            continue;
+    for (const record& r : records_)
+        if (r.active) {
+            sum += r.hi.x - r.lo.x;
+            ++n;
         }
-        for (int z = az; z <= bz; ++z)
-            for (int x = ax; x <= bx; ++x) ++g.start[static_cast<size_t>(z * g.nx + x) + 1];
-    }
-    for (size_t c = 0; c < cells; ++c) g.start[c + 1] += g.start[c];
-    g.items.resize(g.start[cells]);
-    cursor_.assign(g.start.begin(), g.start.end() - 1);
+    const float wide = n ? 4.0f * sum / static_cast<float>(n) + 1e-3f : 0.0f;
+    auto narrow = [&](uint32_t i) { return records_[i].active && records_[i].hi.x - records_[i].lo.x <= wide; };
+
+    if (reorder_) order_.clear();  // indices moved: start again from registration order
+    reorder_ = false;
+    fresh_.clear();
+    // Keep last step's order for what is still in, then add what came in since.
+    for (record& r : records_) r.listed = false;
+    size_t keep = 0;
+    for (uint32_t i : order_)
+        if (i < records_.size() && narrow(i)) {
+            order_[keep++] = i;
+            records_[i].listed = true;
+        }
+    order_.resize(keep);
+    wide_.clear();
     for (uint32_t i = 0; i < records_.size(); ++i) {
-        const record& r = records_[i];
-        int ax, az, bx, bz;
-        if (!r.active || !range(r, ax, az, bx, bz)) continue;
-        for (int z = az; z <= bz; ++z)
-            for (int x = ax; x <= bx; ++x) g.items[cursor_[static_cast<size_t>(z * g.nx + x)]++] = i;
+        if (!records_[i].active) continue;
+        if (!narrow(i))
+            wide_.push_back(i);
+        else if (!records_[i].listed)
+            order_.push_back(i);
+    }
+    for (uint32_t k = 1; k < order_.size(); ++k) {
+        const uint32_t v = order_[k];
+        const float x = records_[v].lo.x;
+        uint32_t j = k;
+        for (; j > 0 && records_[order_[j - 1]].lo.x > x; --j) order_[j] = order_[j - 1];
+        order_[j] = v;
+    }
+    boxes_.resize(order_.size());
+    keys_.resize(order_.size());
+    max_width_ = 0;
+    for (size_t k = 0; k < order_.size(); ++k) {
+        const record& r = records_[order_[k]];
+        boxes_[k] = {r.lo.x, r.hi.x, r.lo.y, r.hi.y, r.lo.z, r.hi.z, order_[k]};
+        keys_[k] = r.lo.x;
+        max_width_ = std::max(max_width_, r.hi.x - r.lo.x);
     }
 }
 
 // Calls f(index) once for every active record whose bounding box touches lo..hi.
 template <class F>
 void physics::query(const vec3& lo, const vec3& hi, F&& f) const {
-    if (++stamp_now_ == 0) {
-        std::fill(stamp_.begin(), stamp_.end(), 0);
-        stamp_now_ = 1;
+    auto k = static_cast<size_t>(std::lower_bound(keys_.begin(), keys_.end(), lo.x - max_width_) - keys_.begin());
+    for (; k < boxes_.size() && boxes_[k].lo_x <= hi.x; ++k) {
+        const sorted_box& b = boxes_[k];
+        if (b.hi_x >= lo.x && b.lo_z <= hi.z && b.hi_z >= lo.z && b.lo_y <= hi.y && b.hi_y >= lo.y &&
+            records_[b.index].active)
+            f(b.index);
     }
-    auto visit = [&](uint32_t i) {
-        if (stamp_[i] == stamp_now_) return;
-        stamp_[i] = stamp_now_;
-        const record& r = records_[i];
-        if (r.active && boxes_touch(lo, hi, r.lo, r.hi)) f(i);
-    };
-    const grid& g = grid_;
-    if (stamp_.size() < records_.size()) stamp_.resize(records_.size(), 0);
-    if (g.nx > 0) {
-        const int ax = std::max(static_cast<int>(std::floor((lo.x - g.x0) * g.inv_x)), 0);
-        const int bx = std::min(static_cast<int>(std::floor((hi.x - g.x0) * g.inv_x)), g.nx - 1);
-        const int az = std::max(static_cast<int>(std::floor((lo.z - g.z0) * g.inv_z)), 0);
-        const int bz = std::min(static_cast<int>(std::floor((hi.z - g.z0) * g.inv_z)), g.nz - 1);
-        if (ax <= bx && az <= bz) {
-            if (static_cast<size_t>((bx - ax + 1) * (bz - az + 1)) > g.items.size()) {
-                // A long ray across the whole scene: one pass over the table is cheaper.
-                for (uint32_t i = 0; i < records_.size(); ++i) visit(i);
-                return;
-            }
-            for (int z = az; z <= bz; ++z) {
-                const size_t row = static_cast<size_t>(z * g.nx);
-                for (size_t k = g.start[row + static_cast<size_t>(ax)]; k < g.start[row + static_cast<size_t>(bx) + 1];
-                     ++k)
-                    visit(g.items[k]);
-            }
-        }
-    }
-    for (uint32_t i : g.big) visit(i);
-    for (uint32_t i : g.fresh) visit(i);
+    for (uint32_t i : wide_)
+        if (records_[i].active && boxes_touch(lo, hi, records_[i].lo, records_[i].hi)) f(i);
+    for (uint32_t i : fresh_)
+        if (records_[i].active && boxes_touch(lo, hi, records_[i].lo, records_[i].hi)) f(i);
 }
 
 void physics::find_contacts() {
@@ -330,10 +314,10 @@ void physics::find_contacts() {
             else if (o.kind == shape_kind::sphere)
                 hit = obb_sphere(tb, o.c, o.r);
             else
-                hit = obb_obb(tb, obb{o.c, o.u, o.e});
+                hit = obb_obb(tb, t.r, obb{o.c, o.u, o.e}, o.r);
             if (hit) candidates_.push_back(oi);
         });
-        // Index order is registration order; the grid hands them out by cell.
+        // Index order is registration order; the search hands them out by x.
         std::sort(candidates_.begin(), candidates_.end());
         for (uint32_t oi : candidates_) {
             const record& o = records_[oi];
@@ -345,7 +329,7 @@ void physics::find_contacts() {
 void physics::step() {
     compact();
     refresh_all();
-    build_grid();
+    sort_boxes();
     find_contacts();
     events_.clear();
     size_t i = 0, j = 0;
@@ -402,7 +386,7 @@ void physics::send(object_id to, object_id about, bool enter) {
 
 void physics::remove(collider& c) {
     const component_id id = c.id();
-    // Marked, not erased: the grid holds indices until the next step.
+    // Marked, not erased: the sorted boxes hold indices until the next step.
     for (record& r : records_)
         if (r.cid == id) {
             r.cid = {};
@@ -426,8 +410,12 @@ void physics::remove(collider& c) {
 
 void physics::clear() {
     records_.clear();
-    grid_ = grid{};
-    stamp_.clear();
+    order_.clear();
+    boxes_.clear();
+    keys_.clear();
+    wide_.clear();
+    fresh_.clear();
+    reorder_ = true;
     prev_.clear();
     cur_.clear();
     events_.clear();

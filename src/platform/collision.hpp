@@ -99,11 +99,12 @@ private:
         uint32_t seq = 0;  // registration order: the delivery order
         bool active = false;
         bool trigger = false;
+        bool listed = false;  // scratch of sort_boxes: already in order_
         shape_kind kind = shape_kind::box;
         vec3 c{0.0f};
         vec3 u[3];
         vec3 e{0.0f};
-        float r = 0;
+        float r = 0;                // sphere radius; for a box, its bounding sphere's
         vec3 lo{0.0f}, hi{0.0f};  // world bounding box
     };
     struct contact {
@@ -117,33 +118,33 @@ private:
     bool refresh(record& r) const;  // false once the collider is gone
     void refresh_all();
     void compact();
-    void build_grid();
+    void sort_boxes();
     template <class F>
     void query(const vec3& lo, const vec3& hi, F&& f) const;
     void find_contacts();
     void deliver(const contact& k, bool enter);
     void send(object_id to, object_id about, bool enter);
 
-    // Broad phase: a uniform grid over x and z rebuilt every step, about one
-    // collider per cell. Colliders spanning many cells, and those registered
+    // Broad phase: the bounding boxes of the step sorted by their low x
+    // (insertion sort, since poses change little from one step to the next),
+    // searched by x. Boxes far wider than the rest, and colliders registered
     // since the last step, are checked against every query instead.
-    struct grid {
-        float x0 = 0, z0 = 0, inv_x = 1, inv_z = 1;
-        int nx = 0, nz = 0;
-        std::vector<uint32_t> start;  // per cell, into items; nx * nz + 1 entries
-        std::vector<uint32_t> items;  // record indices
-        std::vector<uint32_t> big;
-        std::vector<uint32_t> fresh;
+    struct sorted_box {
+        float lo_x, hi_x, lo_y, hi_y, lo_z, hi_z;
+        uint32_t index;  // into records_
     };
 
     world& w_;
     std::vector<record> records_;  // in registration order, so index order is delivery order
-    grid grid_;
-    std::vector<uint32_t> triggers_, cursor_, candidates_;
+    std::vector<uint32_t> order_;  // active, narrow records by low x
+    std::vector<sorted_box> boxes_;
+    std::vector<float> keys_;      // boxes_[k].lo_x, packed for the binary search
+    std::vector<uint32_t> wide_, fresh_;
+    float max_width_ = 0;          // widest x extent in boxes_
+    bool reorder_ = true;          // indices changed: rebuild order_ from scratch
+    std::vector<uint32_t> triggers_, candidates_;
     std::vector<contact> prev_, cur_;
     std::vector<std::pair<contact, bool>> events_;
-    mutable std::vector<uint32_t> stamp_;  // per record: last query that looked at it
-    mutable uint32_t stamp_now_ = 0;
     uint32_t next_seq_ = 1;
     bool has_dead_ = false;
 };

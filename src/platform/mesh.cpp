@@ -2,7 +2,8 @@
 // as a list of shaped parts. The full reference is docs/models.md; in short:
 //
 //   {"comment": "free text, ignored",
-//    "materials": [[r, g, b], [r, g, b, a], "#rrggbb", ...],     // slot colours, 0..1
+//    "materials": [[r, g, b], [r, g, b, a], "#rrggbb", null, ...],  // slot colours, 0..1;
+//                                                    // null: left to the includes
 //    "parts": [
 //      {"shape": "box", "size": [x, y, z], "bevel": 0.05, "material": 1,
 //       "position": [x, y, z], "rotation": [deg x, deg y, deg z], "scale": s | [x, y, z],
@@ -637,6 +638,7 @@ void emit_recipe(const json& doc, const frame& fr, build_state& st) {
     if (const json* mats = top.get("materials")) {
         if (!mats->is_array()) top.fail("materials", "expected a list of colours");
         for (size_t i = 0; i < mats->size(); ++i) {
+            if ((*mats)[i].is_null()) continue;  // left to the includes
             color c = parse_color((*mats)[i], "materials[" + std::to_string(i) + "]");
             uint32_t slot = fr.map(static_cast<uint32_t>(i));
             if (slot >= max_slots) continue;

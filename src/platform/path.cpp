@@ -88,6 +88,7 @@ void spline_path::build() const {
     valid_ = true;
     segs_.clear();
     cum_.clear();
+    spd_.clear();
 
     const size_t n = points.size();
     if (n < 2) return;
@@ -118,12 +119,14 @@ void spline_path::build() const {
     // One Simpson panel per table sample: exact enough for these cubics, and
     // the same rule find() uses inside a sample, so the two agree at its ends.
     cum_.reserve(count * static_cast<size_t>(res_) + 1);
+    spd_.reserve(count * static_cast<size_t>(res_));
     cum_.push_back(0);
     const float h = 1.0f / static_cast<float>(res_);
     for (size_t i = 0; i < count; ++i) {
         for (int j = 0; j < res_; ++j) {
             float s0 = static_cast<float>(j) * h;
             cum_.push_back(cum_.back() + partial_length(segs_[i], s0, s0 + h));
+            spd_.push_back(speed(segs_[i], s0));
         }
     }
 }
@@ -166,27 +169,47 @@ float spline_path::length() const {
     return cum_.empty() ? 0.0f : cum_.back();
 }
 
-void spline_path::find(double t, size_t& seg, float& s) const {
+size_t spline_path::locate(float target, size_t hint) const {
+    // Followers move a little each frame: the sample they were in, or the
+    // next one, nearly always still holds the answer.
+    const size_t n = cum_.size();
+    if (hint >= 1 && hint < n && cum_[hint - 1] <= target) {
+        if (target < cum_[hint]) return hint;
+        if (hint + 1 < n && target < cum_[hint + 1]) return hint + 1;
+    }
+    auto it = std::upper_bound(cum_.begin() + 1, cum_.end(), target);
+    if (it == cum_.end()) --it;
+    return static_cast<size_t>(it - cum_.begin());
+}
+
+void spline_path::find(double t, size_t& seg, float& s, size_t& hint) const {
     const double total = cum_.back();
     const double target = std::clamp(t, 0.0, 1.0) * total;
-    auto it = std::upper_bound(cum_.begin() + 1, cum_.end(), static_cast<float>(target));
-    if (it == cum_.end()) --it;
-    const size_t j = static_cast<size_t>(it - cum_.begin());
+    const size_t j = locate(static_cast<float>(target), hint);
+    hint = j;
     const size_t per = static_cast<size_t>(res_);
     seg = std::min((j - 1) / per, segs_.size() - 1);
     const float h = 1.0f / static_cast<float>(res_);
     const float s0 = static_cast<float>((j - 1) - seg * per) * h;
     const double lo = cum_[j - 1], hi = cum_[j];
     const float want = static_cast<float>(std::max(0.0, target - lo));
-    // Linear guess inside the sample, then one Newton step on the arc length,
-    // which keeps a follower's speed steady within a fraction of a percent.
+    // Linear guess inside the sample, then one Newton step on the arc length
+    // (trapezoid from the sample's start), which keeps a follower's speed
+    // steady within a fraction of a percent.
     s = s0 + (hi > lo ? static_cast<float>(std::min(1.0, (target - lo) / (hi - lo))) : 0.0f) * h;
-    const segment& g = segs_[seg];
-    const float v = speed(g, s);
-    if (v > 1e-9f) s = std::clamp(s - (partial_length(g, s0, s) - want) / v, s0, s0 + h);
+    const float v = speed(segs_[seg], s);
+    if (v > 1e-9f) {
+        const float done = (s - s0) * 0.5f * (spd_[j - 1] + v);
+        s = std::clamp(s - (done - want) / v, s0, s0 + h);
+    }
 }
 
 void spline_path::pose_at(double t, vec3& position, vec3& tangent) const {
+    size_t hint = 0;
+    pose_at(t, position, tangent, hint);
+}
+
+void spline_path::pose_at(double t, vec3& position, vec3& tangent, size_t& hint) const {
     sync();
     if (segs_.empty()) {
         position = vec3(matrix_ * vec4(points.empty() ? vec3(0.0f) : points[0], 1));
@@ -195,7 +218,7 @@ void spline_path::pose_at(double t, vec3& position, vec3& tangent) const {
     }
     size_t seg = 0;
     float s = 0;
-    find(t, seg, s);
+    find(t, seg, s, hint);
     const segment& g = segs_[seg];
     position = ((g.a * s + g.b) * s + g.c) * s + g.d;
     vec3 d = (3.0f * g.a * s + 2.0f * g.b) * s + g.c;
@@ -255,7 +278,7 @@ spline_path* path_follower::path_component() const {
     return static_cast<spline_path*>(w().get(path_comp_));
 }
 
-bool path_follower::stops() const { return end_action == "stop"; }
+bool path_follower::stops() const { return end_action.size() == 4 && end_action == "stop"; }
 
 int path_follower::direction() const { return (backwards != (speed < 0)) ? -1 : 1; }
 
@@ -270,7 +293,7 @@ void path_follower::snap() {
     spline_path* sp = path_component();
     if (!sp) return;
     vec3 p, t;
-    sp->pose_at(position, p, t);
+    sp->pose_at(position, p, t, hint_);
     obj().set_position(p);
     if (face_path) obj().set_rotation(facing(direction() < 0 ? -t : t));
 }

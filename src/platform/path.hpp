@@ -37,6 +37,9 @@ public:
     vec3 tangent_at(double t) const;
     /// Both of the above with one table search.
     void pose_at(double t, vec3& position, vec3& tangent) const;
+    /// The same, faster for nearby t: `hint` is a table index the caller
+    /// keeps between calls (start with 0; any value is safe).
+    void pose_at(double t, vec3& position, vec3& tangent, size_t& hint) const;
 
     struct marker_entry {
         float at;         // 0..1
@@ -54,12 +57,14 @@ private:
     void sync() const;
     void build() const;
     void refresh_markers() const;
-    void find(double t, size_t& seg, float& s) const;
+    size_t locate(float target, size_t hint) const;
+    void find(double t, size_t& seg, float& s, size_t& hint) const;
     float speed(const segment& g, float s) const;  // world units per unit of s
     float partial_length(const segment& g, float s0, float s1) const;
 
     mutable std::vector<segment> segs_;
     mutable std::vector<float> cum_;  // world length up to each table sample; cum_[0] = 0
+    mutable std::vector<float> spd_;  // speed (world units per unit s) at each sample's start
     mutable std::vector<vec3> built_points_;
     mutable bool built_closed_ = false;
     mutable int built_res_ = 0;
@@ -107,6 +112,7 @@ private:
     mutable object_id resolved_path_{};
     mutable component_id path_comp_{};
     mutable bool warned_ = false;
+    size_t hint_ = 0;     // length-table index of the last lookup
     uint64_t jumps_ = 0;  // bumped by every jump or path change, so marker ops that jump end the sweep
     std::vector<component_id> crossing_;  // reused scratch: markers crossed this move
 };

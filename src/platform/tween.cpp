@@ -154,26 +154,13 @@ constexpr uint8_t kind_mask = 0x0f;
 constexpr uint8_t pending_flag = 0x10;  // delay not over: start value not read yet
 constexpr uint8_t dead_flag = 0x20;     // killed or superseded; dropped next update
 
-// A field is kept as its offset in the component, so that every write goes
-// through the address the world's handle check has just returned.
-template <class T>
-T* field_at(component* c, uint32_t offset) {
-    return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
-}
-
-// The offset of `field` in `c`, or nullopt when it does not lie in the first
-// 64 KiB after the component's address (then it is no field of it).
-std::optional<uint32_t> offset_in(const component* c, const void* field) {
-    auto a = reinterpret_cast<uintptr_t>(c);
-    auto f = reinterpret_cast<uintptr_t>(field);
-    if (!c || !field || f < a || f - a >= 65536) return std::nullopt;
-    return static_cast<uint32_t>(f - a);
-}
+// How far ahead the update prefetches the fields it is about to write.
+constexpr size_t prefetch_ahead = 8;
 
 // One value a tween writes; tweens on the same channel may supersede each other.
 struct channel_key {
     uint64_t target = 0;  // handle index << 32 | generation
-    uint64_t sub = 0;     // field offset; 0 for transform channels
+    uint64_t sub = 0;     // field address; 0 for transform channels
     kind k = kind::float_field;
     bool operator==(const channel_key&) const = default;
 };
@@ -311,7 +298,7 @@ struct tween_engine::impl {
     std::vector<float> from;           // float kinds
     std::vector<float> to;
     std::vector<handle> targets;  // the component or object
-    std::vector<uint32_t> offsets;  // field kinds: bytes from the component's address
+    std::vector<void*> fields;    // field kinds
     std::vector<uint32_t> owner_slot;
 
     explicit impl(world& wr) : w(wr) {}
@@ -408,7 +395,6 @@ struct tween_engine::impl {
 
     // ---- values
 
-    component* component_at(size_t d) const { return w.get(component_id{targets[d].index, targets[d].gen}); }
     object* target_object(size_t d) const { return w.get(object_id{targets[d].index, targets[d].gen}); }
 
     bool target_alive(kind k, uint64_t target) const {
@@ -442,8 +428,8 @@ struct tween_engine::impl {
         const kind k = kind_of(d);
         if (!target_alive(k, pack(targets[d].index, targets[d].gen))) return false;
         switch (k) {
-            case kind::float_field: from[d] = *field_at<float>(component_at(d), offsets[d]); break;
-            case kind::color_field: sl.from4 = *field_at<color>(component_at(d), offsets[d]); break;
+            case kind::float_field: from[d] = *static_cast<float*>(fields[d]); break;
+            case kind::color_field: sl.from4 = *static_cast<color*>(fields[d]); break;
             case kind::custom: from[d] = call_custom(owner_slot[d], &slot::get); break;
             case kind::position: sl.from4 = vec4(target_object(d)->position(), 0); break;
             case kind::local_position: sl.from4 = vec4(target_object(d)->local_position(), 0); break;
@@ -475,9 +461,8 @@ struct tween_engine::impl {
         const slot& sl = slots[owner_slot[d]];
         const vec4 v = final ? sl.to4 : sl.from4 + (sl.to4 - sl.from4) * e;
         if (k == kind::color_field) {
-            component* c = w.get(component_id{h.index, h.gen});
-            if (!c) return false;
-            *field_at<color>(c, offsets[d]) = v;
+            if (!w.get(component_id{h.index, h.gen})) return false;
+            *static_cast<color*>(fields[d]) = v;
             return true;
         }
         object* o = target_object(d);
@@ -509,7 +494,7 @@ struct tween_engine::impl {
         kind k;
         uint32_t index;
         uint32_t gen;
-        uint32_t offset = 0;  // field kinds
+        void* field = nullptr;
         float to = 0;
         vec4 to4{0.0f};
         std::function<float()>* get = nullptr;  // custom tweens only
@@ -535,7 +520,7 @@ struct tween_engine::impl {
         from.push_back(0);
         to.push_back(r.to);
         targets.push_back({r.index, r.gen});
-        offsets.push_back(r.offset);
+        fields.push_back(r.field);
         owner_slot.push_back(s);
         ++live;
         const tween_id id{s, slots[s].gen};
@@ -543,7 +528,7 @@ struct tween_engine::impl {
         if (r.k == kind::position) moves.push_back(id);
         if (delay == 0) read_start(d);  // the caller checked the target
         if (r.k != kind::custom) {
-            channel_key key{pack(r.index, r.gen), r.offset, r.k};
+            channel_key key{pack(r.index, r.gen), reinterpret_cast<uintptr_t>(r.field), r.k};
             if (superseding && delay == 0) supersede(key, ends[d]);
             link(s, key);
         }
@@ -552,7 +537,7 @@ struct tween_engine::impl {
 
     tween_id start_on_object(object_id obj, kind k, vec4 to4, float to1, float seconds, tween_options& opt) {
         if (!w.get(obj)) return {};
-        return start({k, obj.index, obj.gen, 0, to1, to4}, seconds, opt);
+        return start({k, obj.index, obj.gen, nullptr, to1, to4}, seconds, opt);
     }
 
     // ---- update
@@ -591,7 +576,7 @@ struct tween_engine::impl {
         from[to_i] = from[from_i];
         to[to_i] = to[from_i];
         targets[to_i] = targets[from_i];
-        offsets[to_i] = offsets[from_i];
+        fields[to_i] = fields[from_i];
         owner_slot[to_i] = owner_slot[from_i];
         slots[owner_slot[to_i]].dense = static_cast<uint32_t>(to_i);
     }
@@ -604,7 +589,7 @@ struct tween_engine::impl {
         from.resize(n);
         to.resize(n);
         targets.resize(n);
-        offsets.resize(n);
+        fields.resize(n);
         owner_slot.resize(n);
     }
 
@@ -634,23 +619,24 @@ struct tween_engine::impl {
     // The hot loop: a run of started float field tweens from `r`, up to the
     // next entry of another kind. Nothing here resizes the dense arrays, so
     // their addresses are read once. Returns where the run ends.
-    size_t write_floats(size_t r, size_t n, size_t& out) {
+    size_t write_floats(size_t r, size_t n, size_t& out_ref) {
         const double now = clock;
+        size_t out = out_ref;  // a local, so the calls below cannot make it a memory round trip
         const uint8_t* m = meta.data();
         const handle* tg = targets.data();
-        const uint32_t* off = offsets.data();
+        void* const* fl = fields.data();
         const double* en = ends.data();
         const float* inv = inv_durations.data();
         const ease* ea = eases.data();
         const float* fr = from.data();
         const float* tt = to.data();
         for (; r < n && m[r] == 0; ++r) {
-            component* c = w.get(component_id{tg[r].index, tg[r].gen});
-            if (!c) {
+            if (r + prefetch_ahead < n) __builtin_prefetch(fl[r + prefetch_ahead], 1);
+            if (!w.get(component_id{tg[r].index, tg[r].gen})) {
                 release(owner_slot[r]);
                 continue;
             }
-            float* field = field_at<float>(c, off[r]);
+            auto* field = static_cast<float*>(fl[r]);
             const double left = en[r] - now;
             if (left <= 0) {
                 *field = tt[r];
@@ -663,6 +649,7 @@ struct tween_engine::impl {
             if (out != r) move_entry(r, out);
             ++out;
         }
+        out_ref = out;
         return r;
     }
 
@@ -770,21 +757,19 @@ tween_id tween_engine::scale(object_id obj, vec3 target, float seconds, tween_op
 }
 
 tween_id tween_engine::to_float(component_id owner, float* field, float target, float seconds, tween_options opt) {
-    auto off = offset_in(m_->w.get(owner), field);
-    if (!off) return {};
-    return m_->start({kind::float_field, owner.index, owner.gen, *off, target}, seconds, opt);
+    if (!field || !m_->w.get(owner)) return {};
+    return m_->start({kind::float_field, owner.index, owner.gen, field, target}, seconds, opt);
 }
 
 tween_id tween_engine::to_color(component_id owner, color* field, color target, float seconds, tween_options opt) {
-    auto off = offset_in(m_->w.get(owner), field);
-    if (!off) return {};
-    return m_->start({kind::color_field, owner.index, owner.gen, *off, 0, target}, seconds, opt);
+    if (!field || !m_->w.get(owner)) return {};
+    return m_->start({kind::color_field, owner.index, owner.gen, field, 0, target}, seconds, opt);
 }
 
 tween_id tween_engine::to_custom(component_id owner, std::function<float()> get, std::function<void(float)> set,
                                  float target, float seconds, tween_options opt) {
     if (!get || !set || (owner && !m_->w.get(owner))) return {};
-    impl::request r{kind::custom, owner.index, owner.gen, 0, target};
+    impl::request r{kind::custom, owner.index, owner.gen, nullptr, target};
     r.get = &get;
     r.set = &set;
     return m_->start(r, seconds, opt);

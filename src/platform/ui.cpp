@@ -36,7 +36,19 @@ void canvas::reflect(type_builder<canvas>& t) {
     t.field("sort_order", &canvas::sort_order);
 }
 
-void canvas::awake() { apply_layout(); }
+void canvas::awake() {
+    const vec2 sz = size();
+    object& o = obj();
+    for (size_t i = 0; i < o.child_count(); ++i) {
+        object* c = o.child(i);
+        auto* r = c ? c->get<ui_rect>() : nullptr;
+        if (!r || r->placed_) continue;
+        r->anchor_point_ = r->anchor * sz;
+        r->placed_ = true;
+        c->set_local_position(c->local_position() + vec3(r->anchor_point_, 0.0f));
+    }
+}
+
 void canvas::late_update() { apply_layout(); }
 
 vec2 canvas::size() const {
@@ -49,14 +61,17 @@ void canvas::apply_layout() {
     object& o = obj();
     for (size_t i = 0; i < o.child_count(); ++i) {
         object* c = o.child(i);
-        if (!c) continue;
-        auto* r = c->get<ui_rect>();
+        auto* r = c ? c->get<ui_rect>() : nullptr;
         if (!r) continue;
         vec2 point = r->anchor * sz;
-        if (point == r->anchor_applied) continue;
-        vec3 p = c->local_position();
-        c->set_local_position(p + vec3(point - r->anchor_applied, 0.0f));
-        r->anchor_applied = point;
+        if (!r->placed_) {
+            r->placed_ = true;
+            r->anchor_point_ = point;
+            continue;
+        }
+        if (point == r->anchor_point_) continue;
+        c->set_local_position(c->local_position() + vec3(point - r->anchor_point_, 0.0f));
+        r->anchor_point_ = point;
     }
 }
 
@@ -73,7 +88,6 @@ void ui_rect::reflect(type_builder<ui_rect>& t) {
     t.field("anchor", &ui_rect::anchor);
     t.field("pivot", &ui_rect::pivot);
     t.field("raycast", &ui_rect::raycast);
-    t.field("anchor_applied", &ui_rect::anchor_applied);
 }
 
 void ui_text::reflect(type_builder<ui_text>& t) {

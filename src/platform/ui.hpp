@@ -18,8 +18,8 @@
 
 namespace qm {
 
-/// Root of a screen-space layer. Each late frame it places its direct
-/// children by their anchors.
+/// Root of a screen-space layer. Places its direct children by their
+/// anchors on creation and whenever the canvas size changes (see ui_rect).
 class canvas : public component {
 public:
     vec2 reference_size{540.0f, 960.0f};  // canvas units that fit the window
@@ -34,25 +34,28 @@ public:
     void apply_layout();
 };
 
-/// Size and anchoring of a UI element. For a direct child of a canvas the
-/// scene position is an offset from `anchor` x canvas size; the canvas applies
-/// it and moves the element by the change of that point when the canvas size
-/// changes, so game code may move elements freely in canvas units meanwhile.
+/// Size and anchoring of a UI element. For a direct child of a canvas, the
+/// position it has when the canvas is created (the scene file's) is an offset
+/// from `anchor` x canvas size; from then on positions are plain canvas units,
+/// and when the canvas size changes each child moves by the change of its
+/// anchor point. Elements added to a canvas later (clones, new objects) keep
+/// the position they are given.
 class ui_rect : public component {
 public:
     vec2 size{100.0f, 100.0f};  // canvas units
     vec2 anchor{0.5f, 0.5f};    // 0..1 of the canvas, for direct children of a canvas
     vec2 pivot{0.5f, 0.5f};     // 0..1 of the rect: the point the position names
     bool raycast = false;       // takes presses (and keeps them from the world)
-    /// The canvas point the local position is measured from now; (0, 0)
-    /// until the anchor is first applied. Copied by clones so copies of a
-    /// placed element stay placed.
-    vec2 anchor_applied{0.0f, 0.0f};
 
     static void reflect(type_builder<ui_rect>& t);
     /// Lower-left and upper-right corners relative to the position, canvas units.
     vec2 min_corner() const { return -pivot * size; }
     vec2 max_corner() const { return (vec2{1.0f} - pivot) * size; }
+
+private:
+    friend class canvas;
+    bool placed_ = false;
+    vec2 anchor_point_{0.0f};  // the canvas point its position follows, canvas units
 };
 
 /// Width of a text outline in canvas units; a scene may also write true

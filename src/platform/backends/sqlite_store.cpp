@@ -22,29 +22,27 @@ namespace qm {
 namespace {
 namespace fs = std::filesystem;
 
-// How long a set may wait for the write lock. Our checkpointer takes it only
-// past kWalCapPages (below), for one short catch-up checkpoint; otherwise only
-// another process writing the same file (a second copy of the game) holds
-// it. Waits poll every kBusyPoll so that a set resumes soon after the lock
-// is free; past kBusyBudget the set fails and the store stops saving.
+// How long a set may wait for the write lock, which only the checkpointer's
+// rewind commit (one fsync, see checkpointer::rewind) or another process
+// writing the same file (a second copy of the game) can hold. Waits poll
+// every kBusyPoll so that a set resumes soon after the lock is free; past
+// kBusyBudget the set fails and the store stops saving.
 constexpr std::chrono::milliseconds kBusyBudget{1000};
 constexpr std::chrono::microseconds kBusyPoll{100};
 // The checkpointer wakes when the WAL reaches kCheckpointPages (~1 MiB at
-// 4 KiB pages), or after kCheckpointPeriod when anything was committed. A
-// PASSIVE checkpoint takes no lock a set needs, and once it has copied
-// everything the next commit rewinds the WAL to its start. That commit
-// fsyncs the new WAL header (SQLite's guard against power loss); the
-// checkpointer makes that commit itself (see checkpointer::rewind).
+// 4 KiB pages), or after kCheckpointPeriod when anything was committed. Its
+// PASSIVE checkpoints take no lock a set needs. Once one has copied the
+// whole WAL, the next commit rewinds the WAL to its start.
 constexpr int kCheckpointPages = 256;
 constexpr std::chrono::seconds kCheckpointPeriod{30};
-// A PASSIVE checkpoint only completes if no commit lands while it runs (a
-// few ms, mostly its two fsyncs). Sets that never leave such a gap (a loop
-// of sets, not a game) would grow the WAL without end, so past this many
-// pages (~16 MiB) the checkpointer runs a RESTART checkpoint: it holds the
-// write lock while it copies what the last PASSIVE missed, and a set waits
-// for it. The WAL then stays below about kWalCapPages pages. No
-// journal_size_limit: cutting a large WAL back would be an ftruncate inside
-// a set (25-80 ms measured here); the file keeps its largest size instead.
+// A PASSIVE checkpoint copies everything only if no commit lands while it
+// runs (a few ms, mostly its two fsyncs). Sets that never leave such a gap
+// (a loop of sets, not a game at 60 frames per second) would grow the WAL
+// without end, so at this many pages (~16 MiB) the setting thread checkpoints
+// inline, the way SQLite's automatic checkpoint does at 1000 pages: that set
+// stalls, and the WAL never passes this size. No journal_size_limit:
+// cutting a large WAL back is an ftruncate inside a set (25-80 ms measured
+// here), so the file keeps its largest size instead.
 constexpr int kWalCapPages = 4096;
 
 constexpr int kKindInt = 0;
@@ -225,22 +223,34 @@ public:
         thread_.join();
     }
 
-    /// sqlite3_wal_hook callback; runs on the setting thread after each commit.
-    static int on_commit(void* self, sqlite3*, const char*, int wal_pages) {
-        static_cast<checkpointer*>(self)->committed(wal_pages);
+    /// sqlite3_wal_hook callback; runs on the setting thread after each
+    /// commit, with the setting connection and the WAL's size in pages.
+    static int on_commit(void* self, sqlite3* db, const char*, int wal_pages) {
+        static_cast<checkpointer*>(self)->committed(db, wal_pages);
         return SQLITE_OK;
     }
 
 private:
-    void committed(int wal_pages) {
+    struct outcome {
+        bool ok = false;    // false: failed, or another checkpoint was running
+        int wal_pages = 0;  // WAL size when it ended
+        bool complete = false;
+    };
+
+    void committed(sqlite3* db, int wal_pages) {
         commits_.fetch_add(1, std::memory_order_relaxed);
+        if (wal_pages >= kWalCapPages) {
+            // Busy (our thread is mid-checkpoint) returns at once; the next commit tries again.
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            return;
+        }
         if (wal_pages < wake_pages_.load(std::memory_order_relaxed) || wanted_.exchange(true)) return;
         { std::lock_guard lock(m_); }  // the thread is either waiting or will see wanted_
         cv_.notify_one();
     }
 
     void run() {
-        uint64_t done = 0;  // commits covered by the last good checkpoint
+        uint64_t done = 0;  // commits covered by the last complete checkpoint
         std::unique_lock lock(m_);
         while (!stop_) {
             cv_.wait_for(lock, kCheckpointPeriod, [this] { return stop_ || wanted_.load(); });
@@ -248,45 +258,44 @@ private:
             const uint64_t seen = commits_.load(std::memory_order_relaxed);
             if (seen != done) {
                 lock.unlock();
-                const int left = checkpoint();
+                const outcome o = checkpoint();
                 lock.lock();
-                if (left >= 0) done = seen;
-                // A checkpoint that could not copy everything tries again
-                // once the WAL has grown by another kCheckpointPages: right
-                // after a commit, which leaves it the longest gap to finish.
-                wake_pages_ = left > 0 ? left + kCheckpointPages : kCheckpointPages;
+                if (o.complete) done = seen;
+                // One that could not copy everything tries again once the
+                // WAL has grown by another kCheckpointPages: right after a
+                // commit, which leaves it the longest gap to finish in.
+                wake_pages_ = o.ok && !o.complete ? o.wal_pages + kCheckpointPages : kCheckpointPages;
             }
             wanted_ = false;
         }
     }
 
-    // The first commit into a fully copied WAL rewinds it and fsyncs its new
-    // header. Making that commit here (rewriting the format version with
-    // the same value) keeps the fsync off the setting thread; a set that
-    // arrives during it waits for the fsync. If it fails, the next set
-    // rewinds instead.
-    void rewind() { sqlite3_exec(db_.get(), kRewriteVersion, nullptr, nullptr, nullptr); }
-
-    // Returns the WAL pages still to copy, or -1 when the checkpoint failed.
-    int checkpoint() {
-        int wal_pages = 0, copied = 0;
-        int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &wal_pages, &copied);
-        if (rc == SQLITE_OK && wal_pages >= kWalCapPages && copied < wal_pages)
-            rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_RESTART, &wal_pages, &copied);
-        if (rc == SQLITE_OK && wal_pages > 0 && copied == wal_pages) rewind();
-        if (rc == SQLITE_OK) return wal_pages - copied;
-        if (rc != SQLITE_BUSY && !reported_) {  // sets go on; a later checkpoint may work
+    outcome checkpoint() {
+        outcome o;
+        int copied = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &o.wal_pages, &copied);
+        o.ok = rc == SQLITE_OK;
+        o.complete = o.ok && copied == o.wal_pages;
+        if (o.complete && o.wal_pages > 0) rewind();
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY && !reported_) {  // sets go on; a later checkpoint may work
             log::info("progress store: background checkpoint failed (" + one_line(sqlite3_errmsg(db_.get())) + ")");
             reported_ = true;
         }
-        return -1;
+        return o;
     }
+
+    // The first commit into a fully copied WAL rewinds it and fsyncs its new
+    // header (SQLite's guard against power loss). Making that commit here,
+    // a rewrite of the format version with the same value, keeps the fsync
+    // off the setting thread; a set that arrives during it waits for it. If
+    // it fails, the next set rewinds instead.
+    void rewind() { sqlite3_exec(db_.get(), kRewriteVersion, nullptr, nullptr, nullptr); }
 
     db_ptr db_;
     std::mutex m_;
     std::condition_variable cv_;
-    bool stop_ = false;       // guarded by m_
-    bool reported_ = false;   // a failed checkpoint was logged (thread only)
+    bool stop_ = false;      // guarded by m_
+    bool reported_ = false;  // a failed checkpoint was logged (thread only)
     std::atomic<bool> wanted_{false};
     std::atomic<int> wake_pages_{kCheckpointPages};  // WAL size that wakes the thread
     std::atomic<uint64_t> commits_{0};
@@ -319,6 +328,7 @@ public:
     sqlite_store(db_ptr db, memory_store cache, const std::string& path, const sqlite_store_tuning& tuning)
         : cache_(std::move(cache)), db_(std::move(db)) {
         sqlite3_busy_handler(db_.get(), &busy_wait::retry, &busy_);
+        sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         upsert_ = prepare(db_.get(), kUpsert, SQLITE_PREPARE_PERSISTENT);
         if (!tuning.background_checkpoint) return;
         try {
@@ -389,6 +399,10 @@ private:
 
 std::unique_ptr<store> load(const std::string& path, const sqlite_store_tuning& tuning) {
     db_ptr db = open_connection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // Closing the last connection copies the WAL into the main file. A file
+    // found damaged must reach its backup as it was, WAL and all, so that
+    // copy waits until the store has opened (see sqlite_store).
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     configure(db.get(), tuning);
     check_or_create_schema(db.get());
     memory_store cache = read_all(db.get());

@@ -1,0 +1,34 @@
+#include "platform/backends/openal_audio.hpp"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+namespace qm {
+
+openal_audio::~openal_audio() {
+    if (context_) {
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(static_cast<ALCcontext*>(context_));
+    }
+    if (device_) alcCloseDevice(static_cast<ALCdevice*>(device_));
+}
+
+bool openal_audio::open(std::string& error) {
+    ALCdevice* dev = alcOpenDevice(nullptr);
+    if (!dev) {
+        error = "no sound device: playing without sound";
+        return false;
+    }
+    ALCcontext* ctx = alcCreateContext(dev, nullptr);
+    if (!ctx || !alcMakeContextCurrent(ctx)) {
+        if (ctx) alcDestroyContext(ctx);
+        alcCloseDevice(dev);
+        error = "the sound device would not start: playing without sound";
+        return false;
+    }
+    device_ = dev;
+    context_ = ctx;
+    return true;
+}
+
+}  // namespace qm

@@ -1,0 +1,162 @@
+// The executable as a player or a script meets it: flags, bad input, missing
+// devices, and a screenshot of the game scene.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct run_result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream ss(text);
+    for (std::string l; std::getline(ss, l);)
+        if (!l.empty()) out.push_back(l);
+    return out;
+}
+
+class app_process : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* bin = std::getenv("QM_BIN_DIR");
+        if (!bin) GTEST_SKIP() << "QM_BIN_DIR is not set (run through ctest)";
+        exe_ = fs::path(bin) / "quillmoor";
+        tmp_ = fs::temp_directory_path() / ("qm_app_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(tmp_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!tmp_.empty()) fs::remove_all(tmp_, ec);
+    }
+
+    /// Runs quillmoor with `args` (shell words) and `env` assignments, feeding `input`.
+    run_result run(const std::string& args, const std::string& input = "", const std::string& env = "") {
+        fs::path in = tmp_ / "in.txt", out = tmp_ / "out.txt", err = tmp_ / "err.txt";
+        std::ofstream(in) << input;
+        std::string cmd = "env " + env + " '" + exe_.string() + "' " + args + " <'" + in.string() + "' >'" +
+                          out.string() + "' 2>'" + err.string() + "'";
+        int status = std::system(cmd.c_str());
+        run_result r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+
+    fs::path exe_;
+    fs::path tmp_;
+};
+
+TEST_F(app_process, help_version_and_wrong_flags) {
+    run_result help = run("--help");
+    EXPECT_EQ(help.code, 0);
+    for (const char* flag : {"--windowed", "--fullscreen", "--size", "--data-dir", "--headless", "--dev", "--version"})
+        EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
+
+    run_result version = run("--version");
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("quillmoor ", 0), 0u);
+
+    struct bad {
+        const char* args;
+        const char* says;
+    };
+    for (const bad& b : {bad{"--wings", "unknown option"}, bad{"--size 12", "--size expects"},
+                         bad{"--size 800x", "--size expects"}, bad{"--fps 0", "--fps expects"},
+                         bad{"--data-dir", "needs a value"}, bad{"--script x.txt", "--script goes with --headless"}}) {
+        run_result r = run(b.args);
+        EXPECT_EQ(r.code, 2) << b.args;
+        EXPECT_EQ(lines_of(r.err).size(), 1u) << b.args << ": " << r.err;
+        EXPECT_NE(r.err.find(b.says), std::string::npos) << b.args << ": " << r.err;
+    }
+}
+
+TEST_F(app_process, no_display_is_one_line_and_headless_still_plays) {
+    run_result windowed = run("--data-dir '" + (tmp_ / "data").string() + "'", "", "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
+    EXPECT_EQ(windowed.code, 1);
+    ASSERT_EQ(lines_of(windowed.err).size(), 1u) << windowed.err;
+    EXPECT_NE(windowed.err.find("display"), std::string::npos) << windowed.err;
+
+    // No display and no sound device: the scripted game runs and earns.
+    run_result headless = run("--headless", "{\"do\":\"wait\",\"seconds\":4}\n{\"do\":\"log\"}\n",
+                              "-u DISPLAY -u WAYLAND_DISPLAY ALSOFT_DRIVERS=null");
+    EXPECT_EQ(headless.code, 0) << headless.err;
+    auto answers = lines_of(headless.out);
+    ASSERT_EQ(answers.size(), 2u) << headless.out;
+    EXPECT_NE(answers[1].find("addmoney"), std::string::npos) << answers[1];
+}
+
+TEST_F(app_process, a_malformed_scene_stops_with_one_line_naming_file_path_and_problem) {
+    const char* src = std::getenv("QM_SOURCE_DIR");
+    if (!src) GTEST_SKIP() << "QM_SOURCE_DIR is not set";
+    fs::path assets = tmp_ / "assets";
+    fs::copy(fs::path(src) / "assets", assets, fs::copy_options::recursive);
+    std::string scene = slurp(assets / "scenes" / "game.json");
+    auto at = scene.find("\"poolSize\": 100");
+    ASSERT_NE(at, std::string::npos);
+    scene.replace(at, 15, "\"poolSize\": \"many\"");
+    std::ofstream(assets / "scenes" / "game.json") << scene;
+
+    run_result r = run("--headless", "{\"do\":\"store\"}\n", "QUILLMOOR_ASSETS='" + assets.string() + "'");
+    EXPECT_NE(r.code, 0);
+    auto err = lines_of(r.err);
+    ASSERT_EQ(err.size(), 1u) << r.err;
+    EXPECT_NE(err[0].find("game.json"), std::string::npos) << err[0];
+    EXPECT_NE(err[0].find("components.money_scr.poolSize"), std::string::npos) << err[0];
+    EXPECT_NE(err[0].find("expected a number"), std::string::npos) << err[0];
+}
+
+TEST_F(app_process, a_damaged_save_is_moved_aside_and_the_game_starts_fresh) {
+    fs::path data = tmp_ / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "progress.db") << "this is not a database, just some words a disk left behind";
+    run_result r = run("--headless --data-dir '" + data.string() + "'", "{\"do\":\"store\"}\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.out.find("\"money\":100"), std::string::npos) << r.out;
+    bool backup = false;
+    for (auto& e : fs::directory_iterator(data))
+        backup = backup || e.path().filename().string().find("progress.db.damaged-") == 0;
+    EXPECT_TRUE(backup);
+}
+
+TEST_F(app_process, screenshot_of_the_game_scene) {
+    const char* bin = std::getenv("QM_BIN_DIR");
+    fs::path shots = fs::path(bin) / "screenshots";
+    fs::create_directories(shots);
+    fs::path png = shots / "game.png";
+    fs::remove(png);
+    run_result r = run("--headless --seed 7",
+                       "{\"do\":\"wait\",\"seconds\":6}\n{\"do\":\"screenshot\",\"path\":\"" + png.string() + "\"}\n",
+                       "SDL_VIDEODRIVER=offscreen");
+    auto answers = lines_of(r.out);
+    ASSERT_EQ(answers.size(), 2u) << r.out << r.err;
+    if (answers[1].find("\"ok\":false") != std::string::npos) GTEST_SKIP() << "no GL here: " << answers[1];
+    ASSERT_TRUE(fs::exists(png));
+    EXPECT_GT(fs::file_size(png), 20000u) << "a blank frame compresses to almost nothing";
+}
+
+}  // namespace
