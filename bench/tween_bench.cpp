@@ -7,12 +7,34 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <numeric>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <vector>
 
 #include "platform/tween.hpp"
 #include "platform/world.hpp"
+
+// Counts heap allocations, to show that starting tweens allocates nothing
+// once the engine's arrays have grown.
+namespace {
+size_t g_allocations = 0;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // malloc/free is exactly the pairing here
+#endif
+void* operator new(size_t n) {
+    ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -45,7 +67,7 @@ void update_float_tweens(benchmark::State& st) {
     st.counters["per_tween"] = benchmark::Counter(static_cast<double>(st.iterations()) * n,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(update_float_tweens)->Args({1000, 0})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(update_float_tweens)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMicrosecond);
 
 // Starting a tween on a value that already has one (the spacing pattern:
 // the older tween is superseded). Timed by hand so that the update that
@@ -56,7 +78,9 @@ void start_superseding(benchmark::State& st) {
     qm::tween_engine& tw = w.tweens();
     std::vector<gauge*> g = make_gauges(w, 64);
     float target = 0;
+    size_t allocations = 0;
     for (auto _ : st) {
+        const size_t before = g_allocations;
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < batch; ++i) {
             gauge* x = g[static_cast<size_t>(i) & 63];
@@ -64,10 +88,12 @@ void start_superseding(benchmark::State& st) {
         }
         auto t1 = std::chrono::steady_clock::now();
         st.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        allocations += g_allocations - before;
         target += 1;
         tw.update(1.0f / 60);
     }
     st.counters["live"] = static_cast<double>(tw.live_count());
+    st.counters["allocs_per_start"] = static_cast<double>(allocations) / (static_cast<double>(st.iterations()) * batch);
     st.counters["per_start"] = benchmark::Counter(static_cast<double>(st.iterations()) * batch,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -112,7 +138,7 @@ void spacing_pattern(benchmark::State& st) {
     qm::register_type<boat>("bench_boat");
     constexpr int boats = 40;
     constexpr int frames = 10 * 60 * 60;
-    size_t live_max = 0, live_end = 0;
+    size_t live_max = 0, live_end = 0, allocations = 0;
     for (auto _ : st) {
         st.PauseTiming();
         auto w = std::make_unique<qm::world>();
@@ -127,9 +153,11 @@ void spacing_pattern(benchmark::State& st) {
         live_max = 0;
         st.ResumeTiming();
         for (int f = 0; f < frames; ++f) {
+            if (f == 60) allocations = g_allocations;  // from the second second on
             w->step(1.0 / 60);
             live_max = std::max(live_max, w->tweens().live_count());
         }
+        allocations = g_allocations - allocations;
         live_end = w->tweens().live_count();
         st.PauseTiming();
         w.reset();
@@ -137,6 +165,7 @@ void spacing_pattern(benchmark::State& st) {
     }
     st.counters["live_max"] = static_cast<double>(live_max);
     st.counters["live_end"] = static_cast<double>(live_end);
+    st.counters["allocs_per_frame"] = static_cast<double>(allocations) / (frames - 60);
     st.counters["per_frame"] = benchmark::Counter(static_cast<double>(st.iterations()) * frames,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

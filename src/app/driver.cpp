@@ -1,5 +1,6 @@
 #include "app/driver.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -113,7 +114,14 @@ qm::object* driver::pick_object(const json& cmd) const {
             o = o->parent();
         } else if (!seg.empty() && seg != ".") {
             bool digits = seg.find_first_not_of("0123456789") == std::string::npos;
-            o = digits ? o->child(std::stoul(seg)) : o->child(seg);
+            if (digits) {
+                // An index too large to read leads nowhere, like one past the children.
+                size_t i = 0;
+                auto [end, ec] = std::from_chars(seg.data(), seg.data() + seg.size(), i);
+                o = ec == std::errc{} && end == seg.data() + seg.size() ? o->child(i) : nullptr;
+            } else {
+                o = o->child(seg);
+            }
         }
         if (!o) throw command_error("path \"" + path + "\" leads nowhere at \"" + seg + "\"");
         if (slash == std::string::npos) break;
@@ -248,7 +256,9 @@ json driver::dispatch(const json& cmd) {
         if (!screenshot) throw command_error("no renderer in this session");
         if (!screenshot(path, error)) throw command_error(error);
     } else if (op == "state") {
-        out["state"] = state_of(pick_object(cmd) ? pick_object(cmd)->id() : qm::object_id{});
+        qm::object* o = pick_object(cmd);
+        if (!o) throw command_error("\"state\" needs an \"object\" or \"id\"");
+        out["state"] = state_of(o->id());
     } else {
         throw command_error("unknown command \"" + op + "\"");
     }

@@ -20,18 +20,19 @@ void collider::reflect(type_builder<collider>& t) {
 void collider::awake() {
     if (shape != "box" && shape != "sphere")
         log::info("collider on '" + obj().name() + "': shape '" + shape + "' is not box or sphere; using box");
+}
+
+// The world calls these as the collider or any parent is switched on or off,
+// so physics reads one flag instead of walking the parents every step.
+void collider::on_enable() {
+    live_ = true;
     if (!registered_) {
         registered_ = true;
         w().collision().add(*this);
     }
 }
 
-void collider::on_enable() {
-    if (!registered_) {
-        registered_ = true;
-        w().collision().add(*this);
-    }
-}
+void collider::on_disable() { live_ = false; }
 
 void collider::on_destroy() {
     if (registered_) w().collision().remove(*this);
@@ -61,14 +62,32 @@ bool contains(const obb& b, vec3 p) {
            std::fabs(glm::dot(d, b.u[2])) <= b.e[2];
 }
 
+// Turned about the vertical only, like boats and gates on the water.
+bool upright(const obb& b) { return std::fabs(b.u[1].y) > 1.0f - 1e-6f; }
+
+// Two upright boxes: the vertical overlap plus the four face normals in the
+// water plane decide it exactly (the other axes of the general test coincide
+// with these or with the vertical).
+bool upright_pair(const obb& a, const obb& b, vec3 d) {
+    if (std::fabs(d.y) > a.e[1] + b.e[1]) return false;
+    const vec3* axes[4] = {&a.u[0], &a.u[2], &b.u[0], &b.u[2]};
+    for (const vec3* l : axes) {
+        const float ra = a.e[0] * std::fabs(glm::dot(a.u[0], *l)) + a.e[2] * std::fabs(glm::dot(a.u[2], *l));
+        const float rb = b.e[0] * std::fabs(glm::dot(b.u[0], *l)) + b.e[2] * std::fabs(glm::dot(b.u[2], *l));
+        if (std::fabs(glm::dot(d, *l)) > ra + rb + kParallel) return false;
+    }
+    return true;
+}
+
 // Separating-axis test of two oriented boxes: the 3 + 3 face normals and the
-// 9 edge-pair directions. `ra` and `rb` are their bounding-sphere radii, for
-// the quick answers that settle most pairs of a boat and a gate.
+// 9 edge-pair directions. `ra_all` and `rb_all` are their bounding-sphere
+// radii, for the quick answers that settle most pairs of a boat and a gate.
 bool obb_obb(const obb& a, float ra_all, const obb& b, float rb_all) {
     const vec3 d = b.c - a.c;
     const float reach = ra_all + rb_all;
     if (glm::dot(d, d) > reach * reach) return false;
     if (contains(a, b.c) || contains(b, a.c)) return true;
+    if (upright(a) && upright(b)) return upright_pair(a, b, d);
     float R[3][3], AR[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
@@ -162,8 +181,6 @@ physics::physics(world& w) : w_(w) {
 physics::~physics() = default;
 
 void physics::add(collider& c) {
-    for (const record& r : records_)
-        if (r.cid == c.id()) return;
     record r;
     r.cid = c.id();
     r.oid = c.obj().id();
@@ -179,38 +196,61 @@ bool physics::refresh(record& r) const {
         r.active = false;
         return false;
     }
-    r.active = c->active();
+    r.active = c->live();
     if (!r.active) return true;
     r.trigger = c->is_trigger;
     r.kind = c->kind();
     const mat4& m = c->obj().world_matrix();
     r.c = vec3(m * vec4(c->center, 1));
-    float scale[3];
-    for (int i = 0; i < 3; ++i) {
-        vec3 col = vec3(m[i]);
-        scale[i] = glm::length(col);
-        vec3 unit{0.0f};
-        unit[i] = 1;
-        r.u[i] = scale[i] > 0 ? col / scale[i] : unit;
-    }
     if (r.kind == shape_kind::sphere) {
-        r.r = std::fabs(c->size.x) * std::max({scale[0], scale[1], scale[2]});
-        r.e = vec3(r.r);
-        r.lo = r.c - r.e;
-        r.hi = r.c + r.e;
+        const float s2 = std::max({glm::dot(vec3(m[0]), vec3(m[0])), glm::dot(vec3(m[1]), vec3(m[1])),
+                                   glm::dot(vec3(m[2]), vec3(m[2]))});
+        r.r = std::fabs(c->size.x) * std::sqrt(s2);
+        r.lo = r.c - vec3(r.r);
+        r.hi = r.c + vec3(r.r);
+        r.unit = true;  // a sphere needs no axes
         return true;
     }
-    r.e = 0.5f * glm::abs(c->size) * vec3(scale[0], scale[1], scale[2]);
-    r.r = glm::length(r.e);
-    vec3 h = glm::abs(r.u[0]) * r.e.x + glm::abs(r.u[1]) * r.e.y + glm::abs(r.u[2]) * r.e.z;
-    r.lo = r.c - h;
-    r.hi = r.c + h;
+    // Only the bounding box now; unit axes and extents are worked out when a
+    // narrow test first needs them (most boxes meet no ray and no trigger).
+    r.hs = 0.5f * glm::abs(c->size);
+    vec3 ext{0.0f};
+    for (int i = 0; i < 3; ++i) {
+        r.col[i] = vec3(m[i]);
+        ext += glm::abs(r.col[i]) * r.hs[i];
+    }
+    r.lo = r.c - ext;
+    r.hi = r.c + ext;
+    r.unit = false;
     return true;
 }
 
+const physics::record& physics::unit(const record& r) {
+    if (r.unit) return r;
+    for (int i = 0; i < 3; ++i) {
+        const float scale = glm::length(r.col[i]);
+        vec3 axis{0.0f};
+        axis[i] = 1;
+        r.u[i] = scale > 0 ? r.col[i] / scale : axis;
+        r.e[i] = r.hs[i] * scale;
+    }
+    r.r = glm::length(r.e);
+    r.unit = true;
+    return r;
+}
+
 void physics::refresh_all() {
-    for (record& r : records_)
-        if (!refresh(r)) has_dead_ = true;
+    width_sum_ = 0;
+    width_count_ = 0;
+    for (record& r : records_) {
+        r.listed = false;
+        if (!refresh(r)) {
+            has_dead_ = true;
+        } else if (r.active) {
+            width_sum_ += r.hi.x - r.lo.x;
+            ++width_count_;
+        }
+    }
 }
 
 void physics::sync() {
@@ -230,21 +270,14 @@ void physics::compact() {
 void physics::sort_boxes() {
     // Mean width picks out the odd huge box (a whole harbour floor) that
     // would otherwise widen every search window.
-    float sum = 0;
-    size_t n = 0;
-    for (const record& r : records_)
-        if (r.active) {
-            sum += r.hi.x - r.lo.x;
-            ++n;
-        }
-    const float wide = n ? 4.0f * sum / static_cast<float>(n) + 1e-3f : 0.0f;
+    const float wide = width_count_ ? 4.0f * width_sum_ / static_cast<float>(width_count_) + 1e-3f : 0.0f;
     auto narrow = [&](uint32_t i) { return records_[i].active && records_[i].hi.x - records_[i].lo.x <= wide; };
 
     if (reorder_) order_.clear();  // indices moved: start again from registration order
     reorder_ = false;
     fresh_.clear();
-    // Keep last step's order for what is still in, then add what came in since.
-    for (record& r : records_) r.listed = false;
+    // Keep last step's order for what is still in, then add what came in
+    // since (refresh_all cleared every record's listed flag).
     size_t keep = 0;
     for (uint32_t i : order_)
         if (i < records_.size() && narrow(i)) {
@@ -300,12 +333,12 @@ void physics::find_contacts() {
         if (records_[i].active && records_[i].trigger) triggers_.push_back(i);
     cur_.clear();
     for (uint32_t ti : triggers_) {
-        const record& t = records_[ti];
+        const record& t = unit(records_[ti]);
         const obb tb{t.c, t.u, t.e};
         candidates_.clear();
         query(t.lo, t.hi, [&](uint32_t oi) {
-            const record& o = records_[oi];
-            if (o.trigger || o.oid == t.oid) return;
+            if (records_[oi].trigger || records_[oi].oid == t.oid) return;
+            const record& o = unit(records_[oi]);
             bool hit;
             if (t.kind == shape_kind::sphere && o.kind == shape_kind::sphere)
                 hit = glm::dot(t.c - o.c, t.c - o.c) <= (t.r + o.r) * (t.r + o.r);
@@ -423,6 +456,16 @@ void physics::clear() {
 }
 
 std::optional<ray_hit> physics::raycast(vec3 origin, vec3 dir, float max_distance) const {
+    return raycast(origin, dir, max_distance, object_id{});
+}
+
+bool physics::within(object_id o, object_id root) const {
+    for (const object* x = w_.get(o); x; x = x->parent())
+        if (x->id() == root) return true;
+    return false;
+}
+
+std::optional<ray_hit> physics::raycast(vec3 origin, vec3 dir, float max_distance, object_id ignore) const {
     const float len = glm::length(dir);
     if (!(len > 0) || !(max_distance > 0) || !std::isfinite(len)) return std::nullopt;
     dir /= len;
@@ -431,11 +474,12 @@ std::optional<ray_hit> physics::raycast(vec3 origin, vec3 dir, float max_distanc
     float best = std::numeric_limits<float>::infinity();
     const record* found = nullptr;
     query(lo, hi, [&](uint32_t i) {
-        const record& r = records_[i];
+        if (ignore && within(records_[i].oid, ignore)) return;
+        const record& r = unit(records_[i]);
         const float reach = std::min(best, max_distance);
         float t = r.kind == shape_kind::sphere ? ray_sphere(r.c, r.r, origin, dir, reach)
                                                : ray_obb(obb{r.c, r.u, r.e}, origin, dir, reach);
-        // Equal distances go to the earlier registration, whatever order the cells give.
+        // Equal distances go to the earlier registration, whatever order the search gives.
         if (t >= 0 && (t < best || (found && t == best && &r < found))) {
             best = t;
             found = &r;
@@ -451,8 +495,9 @@ std::optional<ray_hit> physics::raycast(const ray& r, float max_distance) const 
 
 std::vector<world_shape> physics::debug_shapes() const {
     std::vector<world_shape> out;
-    for (const record& r : records_) {
-        if (!r.active) continue;
+    for (const record& rec : records_) {
+        if (!rec.active) continue;
+        const record& r = unit(rec);
         world_shape s;
         s.kind = r.kind;
         s.center = r.c;

@@ -28,11 +28,16 @@ public:
     static void reflect(type_builder<collider>& t);
     void awake() override;
     void on_enable() override;
+    void on_disable() override;
     void on_destroy() override;
     shape_kind kind() const { return shape == "sphere" ? shape_kind::sphere : shape_kind::box; }
+    /// Enabled with its object and all parents shown (tracked through the
+    /// enable and disable handlers).
+    bool live() const { return live_; }
 
 private:
     bool registered_ = false;
+    bool live_ = false;
 };
 
 /// The nearest surface a ray met.
@@ -69,15 +74,20 @@ public:
     /// `on_trigger_exit(other)` go to every component of the trigger's object
     /// with the other collider's object, then to every component of the
     /// other's object with the trigger's object. An exit caused by hiding goes
-    /// to the side still shown only.
+    /// to the side still shown only; a destroyed collider's exits are
+    /// delivered at once from its destroy handler (see remove()).
     void step();
-    /// Refreshes the world shapes now without delivering anything.
+    /// Refreshes the world shapes now without delivering anything: for a ray
+    /// cast that must see colliders moved earlier in the same frame.
     void sync();
     /// Nearest hit of any collider (triggers included) along `dir` from
     /// `origin` within `max_distance` world units. A collider containing the
     /// origin is not hit. `dir` need not be unit length; zero gives no hit.
     std::optional<ray_hit> raycast(vec3 origin, vec3 dir, float max_distance) const;
     std::optional<ray_hit> raycast(const ray& r, float max_distance) const;
+    /// The same, passing through the colliders of `ignore` and of all its
+    /// descendants (a boat looking past its own hull).
+    std::optional<ray_hit> raycast(vec3 origin, vec3 dir, float max_distance, object_id ignore) const;
     /// Shapes of the colliders taking part, for debug drawing (allocates).
     std::vector<world_shape> debug_shapes() const;
     /// Forgets all colliders and contacts without delivering exits; the
@@ -86,7 +96,7 @@ public:
     /// Colliders registered (live or not yet swept away).
     size_t record_count() const { return records_.size(); }
 
-    /// Called by collider: takes part from now on (idempotent per collider).
+    /// Called by collider (once per collider): takes part from now on.
     void add(collider& c);
     /// Called by collider's on_destroy: ends its contacts, telling the other
     /// side (if shown) with the dying collider's object while it still exists.
@@ -101,11 +111,16 @@ private:
         bool trigger = false;
         bool listed = false;  // scratch of sort_boxes: already in order_
         shape_kind kind = shape_kind::box;
-        vec3 c{0.0f};
-        vec3 u[3];
-        vec3 e{0.0f};
-        float r = 0;                // sphere radius; for a box, its bounding sphere's
+        vec3 c{0.0f};             // world centre
+        // Box: world images of the local axes (scale included).
+        vec3 col[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        vec3 hs{0.0f};            // box: local half size
         vec3 lo{0.0f}, hi{0.0f};  // world bounding box
+        // Filled by unit() on first use after a refresh:
+        mutable bool unit = false;
+        mutable vec3 u[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // unit box axes
+        mutable vec3 e{0.0f};     // box half extents along u
+        mutable float r = 0;      // sphere radius (set by refresh); a box's bounding-sphere radius
     };
     struct contact {
         uint32_t tseq, oseq;
@@ -116,6 +131,8 @@ private:
     };
 
     bool refresh(record& r) const;  // false once the collider is gone
+    static const record& unit(const record& r);
+    bool within(object_id o, object_id root) const;  // o is root or below it
     void refresh_all();
     void compact();
     void sort_boxes();
@@ -141,6 +158,8 @@ private:
     std::vector<float> keys_;      // boxes_[k].lo_x, packed for the binary search
     std::vector<uint32_t> wide_, fresh_;
     float max_width_ = 0;          // widest x extent in boxes_
+    float width_sum_ = 0;          // x extents of the active boxes, summed by refresh_all
+    size_t width_count_ = 0;
     bool reorder_ = true;          // indices changed: rebuild order_ from scratch
     std::vector<uint32_t> triggers_, candidates_;
     std::vector<contact> prev_, cur_;

@@ -539,10 +539,11 @@ json parse_recipe(std::string_view text) {
     try {
         return json::parse(text.begin(), text.end());
     } catch (const json::parse_error& e) {
+        // nlohmann's text repeats the position; keep only what went wrong.
         std::string msg = e.what();
-        auto cut = msg.find("parse error");
-        if (cut != std::string::npos) msg = msg.substr(cut);
-        throw bad_recipe{where_in_text(text, e.byte == 0 ? 0 : e.byte - 1), msg};
+        auto cut = msg.find(": ", msg.find("parse error"));
+        if (cut != std::string::npos) msg = msg.substr(cut + 2);
+        throw bad_recipe{where_in_text(text, e.byte), msg};
     }
 }
 

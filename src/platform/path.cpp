@@ -116,8 +116,9 @@ void spline_path::build() const {
                          lin * m1, vec3(matrix_ * vec4(p1, 1))});
     }
 
-    // One Simpson panel per table sample: exact enough for these cubics, and
-    // the same rule find() uses inside a sample, so the two agree at its ends.
+    // One Simpson panel per table sample (within about 1e-5 of the true length
+    // at the default resolution), the same rule find() uses inside a sample,
+    // so the two agree at the sample's ends.
     cum_.reserve(count * static_cast<size_t>(res_) + 1);
     spd_.reserve(count * static_cast<size_t>(res_));
     cum_.push_back(0);
@@ -146,17 +147,26 @@ void spline_path::refresh_markers() const {
         e.at = std::clamp(m->at, 0.0f, 1.0f);
         return false;
     });
-    // A handful of markers per path, nearly always in order already.
-    std::stable_sort(markers_.begin(), markers_.end(),
-                     [](const marker_entry& a, const marker_entry& b) { return a.at < b.at; });
+    sort_markers();
+}
+
+void spline_path::sort_markers() const {
+    // A handful of markers per path, nearly always in order already; an
+    // insertion sort keeps equal positions in registration order and, unlike
+    // std::stable_sort, never allocates.
+    for (size_t k = 1; k < markers_.size(); ++k) {
+        marker_entry v = markers_[k];
+        size_t j = k;
+        for (; j > 0 && markers_[j - 1].at > v.at; --j) markers_[j] = markers_[j - 1];
+        markers_[j] = v;
+    }
 }
 
 void spline_path::add_marker(const route_marker& m) {
     for (const marker_entry& e : markers_)
         if (e.id == m.id()) return;
     markers_.push_back({std::clamp(m.at, 0.0f, 1.0f), m.id()});
-    std::stable_sort(markers_.begin(), markers_.end(),
-                     [](const marker_entry& a, const marker_entry& b) { return a.at < b.at; });
+    sort_markers();
 }
 
 const std::vector<spline_path::marker_entry>& spline_path::markers() const {
@@ -194,12 +204,13 @@ void spline_path::find(double t, size_t& seg, float& s, size_t& hint) const {
     const double lo = cum_[j - 1], hi = cum_[j];
     const float want = static_cast<float>(std::max(0.0, target - lo));
     // Linear guess inside the sample, then one Newton step on the arc length
-    // (trapezoid from the sample's start), which keeps a follower's speed
-    // steady within a fraction of a percent.
+    // (Simpson from the sample's start, as in the table), which keeps a
+    // follower's speed steady within a fraction of a percent.
     s = s0 + (hi > lo ? static_cast<float>(std::min(1.0, (target - lo) / (hi - lo))) : 0.0f) * h;
-    const float v = speed(segs_[seg], s);
+    const segment& g = segs_[seg];
+    const float v = speed(g, s);
     if (v > 1e-9f) {
-        const float done = (s - s0) * 0.5f * (spd_[j - 1] + v);
+        const float done = (s - s0) / 6.0f * (spd_[j - 1] + 4.0f * speed(g, 0.5f * (s0 + s)) + v);
         s = std::clamp(s - (done - want) / v, s0, s0 + h);
     }
 }

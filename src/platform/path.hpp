@@ -57,6 +57,7 @@ private:
     void sync() const;
     void build() const;
     void refresh_markers() const;
+    void sort_markers() const;
     size_t locate(float target, size_t hint) const;
     void find(double t, size_t& seg, float& s, size_t& hint) const;
     float speed(const segment& g, float s) const;  // world units per unit of s

@@ -157,12 +157,17 @@ struct field_traits<glm::vec<N, float, glm::defaultp>> {
         return a;
     }
     static void from(V& v, const json& j, const ref_codec&) {
-        if (!j.is_array() || j.size() != static_cast<size_t>(N))
+        // A colour may leave out its alpha: [r, g, b] is opaque.
+        bool rgb = N == 4 && j.is_array() && j.size() == 3;
+        if (!j.is_array() || (j.size() != static_cast<size_t>(N) && !rgb))
             throw field_error("expected a list of " + std::to_string(N) + " numbers");
-        for (glm::length_t i = 0; i < N; ++i) {
-            if (!j[static_cast<size_t>(i)].is_number()) throw field_error("expected numbers");
-            v[i] = j[static_cast<size_t>(i)].get<float>();
+        V out{};
+        if constexpr (N == 4) out[3] = 1.0f;
+        for (size_t i = 0; i < j.size(); ++i) {
+            if (!j[i].is_number()) throw field_error("expected numbers");
+            out[static_cast<glm::length_t>(i)] = j[i].get<float>();
         }
+        v = out;
     }
     static void copy(const V& s, V& d, const clone_map&) { d = s; }
 };

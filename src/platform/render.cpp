@@ -28,8 +28,54 @@ const mesh_data* lookup_mesh(std::string_view name) {
 }
 }  // namespace
 
+namespace {
+color read_color(const json& j) {
+    if (j.is_string()) {
+        const std::string t = j.get<std::string>();
+        bool hex = (t.size() == 7 || t.size() == 9) && t[0] == '#' &&
+                   t.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+        if (!hex) throw field_error("expected \"#rrggbb\" or \"#rrggbbaa\"");
+        color c{1.0f};
+        for (size_t i = 0; i < (t.size() - 1) / 2; ++i)
+            c[static_cast<glm::length_t>(i)] = static_cast<float>(std::stoi(t.substr(1 + i * 2, 2), nullptr, 16)) / 255.0f;
+        return c;
+    }
+    if (!j.is_array() || (j.size() != 3 && j.size() != 4)) throw field_error("expected [r, g, b], [r, g, b, a] or \"#rrggbb\"");
+    color c{1.0f};
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) throw field_error("expected numbers from 0 to 1");
+        c[static_cast<glm::length_t>(i)] = j[i].get<float>();
+    }
+    return c;
+}
+}  // namespace
+
+json field_traits<color_list>::to(const color_list& v, const ref_codec&) {
+    json a = json::array();
+    for (const color& c : v) a.push_back({c.r, c.g, c.b, c.a});
+    return a;
+}
+
+void field_traits<color_list>::from(color_list& v, const json& j, const ref_codec&) {
+    if (!j.is_array()) throw field_error("expected a list of colours");
+    color_list out;
+    out.reserve(std::max<size_t>(j.size(), 16));
+    for (size_t i = 0; i < j.size(); ++i) {
+        try {
+            out.push_back(read_color(j[i]));
+        } catch (const field_error& e) {
+            throw field_error("[" + std::to_string(i) + "]: " + e.what());
+        }
+    }
+    v = std::move(out);
+}
+
 void add_code_mesh(std::string name, mesh_data m) {
-    code_meshes()[std::move(name)] = std::make_unique<mesh_data>(std::move(m));
+    // A replaced mesh stays alive: renderers and GPU caches know it by address.
+    static std::vector<std::unique_ptr<mesh_data>> replaced;
+    auto& slot = code_meshes()[std::move(name)];
+    if (slot) replaced.push_back(std::move(slot));
+    slot = std::make_unique<mesh_data>(std::move(m));
 }
 
 void mesh_renderer::reflect(type_builder<mesh_renderer>& t) {
@@ -43,8 +89,9 @@ void mesh_renderer::reflect(type_builder<mesh_renderer>& t) {
 void mesh_renderer::awake() { fill_materials(); }
 
 void mesh_renderer::fill_materials() {
-    if (materials.capacity() < kMaterialReserve) materials.reserve(kMaterialReserve);
     const mesh_data* m = resolved();
+    size_t want = std::max(kMaterialReserve, m ? m->default_colors.size() : 0);
+    if (materials.capacity() < want) materials.reserve(want);
     if (!m) return;
     for (size_t i = materials.size(); i < m->default_colors.size(); ++i) materials.push_back(m->default_colors[i]);
 }

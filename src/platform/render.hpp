@@ -14,6 +14,21 @@
 
 namespace qm {
 
+/// Colours per material slot. Scene files write each as [r, g, b],
+/// [r, g, b, a] (0..1) or "#rrggbb" / "#rrggbbaa", like model recipes.
+struct color_list : std::vector<color> {
+    using std::vector<color>::vector;
+};
+
+template <>
+struct field_traits<color_list> {
+    static constexpr bool plain = false;
+    static std::string name() { return "list<color>"; }
+    static json to(const color_list& v, const ref_codec&);
+    static void from(color_list& v, const json& j, const ref_codec&);
+    static void copy(const color_list& s, color_list& d, const clone_map&) { d = s; }
+};
+
 /// Draws a mesh recipe at its object's pose. Switched off, it draws nothing.
 class mesh_renderer : public component {
 public:
@@ -23,7 +38,7 @@ public:
     /// recipe's colours for slots it does not name, so that a colour tween can
     /// hold `&materials[i]` for any slot; it is not reallocated afterwards
     /// unless a scene or `set_mesh` gives it more than 16 entries.
-    std::vector<color> materials;
+    color_list materials;
     /// Weight per blend shape of the recipe, 0..100.
     std::vector<float> blend_weights;
     bool cast_shadow = true;
@@ -47,7 +62,9 @@ private:
 };
 
 /// Makes a mesh available under `name` to every mesh renderer, ahead of
-/// recipes of the same name (generated geometry, tests). Lives for the process.
+/// recipes of the same name (generated geometry, tests). Lives for the
+/// process; adding a name again serves the new mesh to renderers that look
+/// it up from then on.
 void add_code_mesh(std::string name, mesh_data m);
 
 /// A small burst or stream of particles, simulated on game time in world

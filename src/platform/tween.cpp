@@ -154,9 +154,6 @@ constexpr uint8_t kind_mask = 0x0f;
 constexpr uint8_t pending_flag = 0x10;  // delay not over: start value not read yet
 constexpr uint8_t dead_flag = 0x20;     // killed or superseded; dropped next update
 
-// How far ahead the update prefetches the fields it is about to write.
-constexpr size_t prefetch_ahead = 8;
-
 // One value a tween writes; tweens on the same channel may supersede each other.
 struct channel_key {
     uint64_t target = 0;  // handle index << 32 | generation
@@ -171,27 +168,21 @@ uint64_t pack(uint32_t index, uint32_t gen) { return (uint64_t{index} << 32) | g
 // the steady state of starting and ending tweens allocates nothing.
 class channel_map {
 public:
-    uint32_t find(const channel_key& k) const {
-        if (e_.empty()) return none;
-        for (size_t i = home(k);; i = (i + 1) & mask_) {
-            if (e_[i].value == none) return none;
-            if (e_[i].key == k) return e_[i].value;
-        }
-    }
-    void set(const channel_key& k, uint32_t v) {
+    // Sets the value of `k` to `v` and returns the previous one (none when
+    // `k` was absent).
+    uint32_t exchange(const channel_key& k, uint32_t v) {
         if ((used_ + 1) * 2 > e_.size()) grow();
         size_t i = home(k);
         while (e_[i].value != none && !(e_[i].key == k)) i = (i + 1) & mask_;
         if (e_[i].value == none) ++used_;
-        e_[i] = {k, v};
+        e_[i].key = k;
+        return std::exchange(e_[i].value, v);
     }
     void erase(const channel_key& k) {
         if (e_.empty()) return;
         size_t i = home(k);
-        while (!(e_[i].key == k)) {
+        for (; !(e_[i].value != none && e_[i].key == k); i = (i + 1) & mask_)
             if (e_[i].value == none) return;
-            i = (i + 1) & mask_;
-        }
         e_[i].value = none;
         --used_;
         // Pull later entries of the probe run back over the hole.
@@ -215,8 +206,13 @@ private:
         uint32_t value = none;
     };
     size_t home(const channel_key& k) const {
-        uint64_t h = k.target * 0x9e3779b97f4a7c15ull ^ (k.sub + static_cast<uint64_t>(k.k)) * 0xc2b2ae3d27d4eb4full;
-        h ^= h >> 29;
+        // 64-bit finaliser of MurmurHash3 over the three parts.
+        uint64_t h = k.target ^ (k.sub * 0x9e3779b97f4a7c15ull) ^ static_cast<uint64_t>(k.k);
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ull;
+        h ^= h >> 33;
         return static_cast<size_t>(h) & mask_;
     }
     void grow() {
@@ -225,7 +221,7 @@ private:
         mask_ = e_.size() - 1;
         used_ = 0;
         for (const auto& e : old)
-            if (e.value != none) set(e.key, e.value);
+            if (e.value != none) exchange(e.key, e.value);
     }
     std::vector<entry> e_;
     size_t used_ = 0;
@@ -337,14 +333,14 @@ struct tween_engine::impl {
 
     // ---- channels
 
+    // Makes `s` the newest tween on `key`.
     void link(uint32_t s, const channel_key& key) {
         slot& sl = slots[s];
         sl.key = key;
         sl.on_channel = true;
-        sl.older = channels.find(key);
+        sl.older = channels.exchange(key, s);
         sl.newer = none;
         if (sl.older != none) slots[sl.older].newer = s;
-        channels.set(key, s);
     }
 
     void unlink(uint32_t s) {
@@ -352,7 +348,7 @@ struct tween_engine::impl {
         if (sl.newer != none)
             slots[sl.newer].older = sl.older;
         else if (sl.older != none)
-            channels.set(sl.key, sl.older);
+            channels.exchange(sl.key, sl.older);
         else
             channels.erase(sl.key);
         if (sl.older != none) slots[sl.older].newer = sl.newer;
@@ -360,37 +356,38 @@ struct tween_engine::impl {
         sl.older = sl.newer = none;
     }
 
-    // Removes the older tweens on `key` that a new undelayed tween ending at
-    // `end` fully overwrites (see the header).
-    void supersede(const channel_key& key, double end) {
+    // Removes the tweens older than `newest` on its channel that it fully
+    // overwrites (see the header); `newest` starts now without delay.
+    void supersede_older(uint32_t newest) {
+        const channel_key& key = slots[newest].key;
         // A world position tween below the object turns its parent's pose
         // into local coordinates mid-pass, so it sees the older tween's write:
         // those older tweens stay.
         if (on_object(key.k) && moving_below(static_cast<uint32_t>(key.target >> 32))) return;
-        for (uint32_t s = channels.find(key); s != none;) {
+        const double end = ends[slots[newest].dense];
+        for (uint32_t s = slots[newest].older; s != none;) {
             const slot& sl = slots[s];
-            uint32_t older = sl.older;
-            uint32_t d = sl.dense;
+            const uint32_t older = sl.older;
+            const uint32_t d = sl.dense;
             if (!(meta[d] & pending_flag) && !sl.done && ends[d] <= end) kill_entry(d);
             s = older;
         }
     }
 
     // Whether a world position tween runs on a strict descendant of the
-    // object in handle slot `index`. Drops ended tweens from `moves`.
+    // object in handle slot `index`.
     bool moving_below(uint32_t index) {
-        bool found = false;
-        size_t keep = 0;
         for (const tween_id id : moves) {
             if (slots[id.index].gen != id.gen) continue;
-            moves[keep++] = id;
-            if (found) continue;
             const object* o = target_object(slots[id.index].dense);
-            for (const object* p = o ? o->parent() : nullptr; p && !found; p = p->parent())
-                found = p->id().index == index;
+            for (const object* p = o ? o->parent() : nullptr; p; p = p->parent())
+                if (p->id().index == index) return true;
         }
-        moves.resize(keep);
-        return found;
+        return false;
+    }
+
+    void drop_ended_moves() {
+        std::erase_if(moves, [this](tween_id id) { return slots[id.index].gen != id.gen; });
     }
 
     // ---- values
@@ -529,8 +526,8 @@ struct tween_engine::impl {
         if (delay == 0) read_start(d);  // the caller checked the target
         if (r.k != kind::custom) {
             channel_key key{pack(r.index, r.gen), reinterpret_cast<uintptr_t>(r.field), r.k};
-            if (superseding && delay == 0) supersede(key, ends[d]);
             link(s, key);
+            if (superseding && delay == 0) supersede_older(s);
         }
         return id;
     }
@@ -631,7 +628,6 @@ struct tween_engine::impl {
         const float* fr = from.data();
         const float* tt = to.data();
         for (; r < n && m[r] == 0; ++r) {
-            if (r + prefetch_ahead < n) __builtin_prefetch(fl[r + prefetch_ahead], 1);
             if (!w.get(component_id{tg[r].index, tg[r].gen})) {
                 release(owner_slot[r]);
                 continue;
@@ -694,6 +690,7 @@ struct tween_engine::impl {
             write_all();
         else
             drop_dead();  // frozen: nothing moves, but superseded entries still go
+        if (!moves.empty()) drop_ended_moves();
         run_completions();
     }
 

@@ -8,8 +8,10 @@
 //   tw.move_local_axis(o.id(), axis::y, h, 0.5f, {.ease = ease::out_back});
 //   tw.rotate_local(o.id(), vec3{90, 0, 0}, 0.3f, {.on_complete = [] { ... }});
 //
-// Every tween starts from the current value of its target ("from current").
-// Durations and delays are seconds of game time.
+// Durations and delays are seconds of game time. Every tween runs from the
+// current value of its target ("from current"), read when it is started, or,
+// with a delay, when the delay has passed. A tween started by a handler first
+// writes in that frame's engine update, advanced by the frame's delta.
 //
 // Lifetime: a tween addresses its target by handle and checks the handle
 // before every write. Once the object or component is destroyed the tween ends
@@ -25,8 +27,12 @@
 // action, is past its delay and ends no later than the new one is removed at
 // once. Such a tween could only ever write values the new one overwrites in
 // the same frame, so nothing observable changes, and a value restarted every
-// frame keeps one live tween instead of one per frame. The removed tween stays
-// gone even if the newer one is killed later.
+// frame keeps one live tween instead of one per frame. Two cases keep the
+// older tweens: a transform channel of an object with a world position tween
+// running on a descendant (that tween reads the parent's pose mid-update),
+// and custom tweens, which are never superseded; their setters are assumed
+// to write only their own value. A removed tween stays gone even if the newer
+// one is killed later.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,7 +46,7 @@
 
 namespace qm {
 
-/// Easing curves: f(0) = 0 and f(1) = 1; the back and bounce curves leave
+/// Easing curves: f(0) = 0 and f(1) = 1; the back and elastic curves leave
 /// 0..1 on the way. The default of every tween is out_quad.
 enum class ease : uint8_t {
     linear,
@@ -106,15 +112,18 @@ public:
     tween_engine(const tween_engine&) = delete;
     tween_engine& operator=(const tween_engine&) = delete;
 
-    /// Advances every tween by `game_dt` seconds (>= 0), writes the values,
-    /// then runs the completion actions of the tweens that ended, in start
-    /// order. Tweens started by those actions first advance next update.
+    /// Advances every tween by `game_dt` seconds (<= 0 or NaN: none, nothing
+    /// is written), writes the values, then runs the completion actions of
+    /// the tweens that ended, in start order. Tweens started by those actions
+    /// first advance next update. Called by the world once per frame; a call
+    /// from inside a completion action does nothing.
     void update(float game_dt);
     /// Tweens started and not yet ended, killed or superseded.
     size_t live_count() const;
 
     // ---- starting. Each returns an empty handle when the target is dead or
-    // the field pointer is null. `seconds` <= 0 ends on the next update.
+    // the field pointer is null. `seconds` <= 0 ends at the next update that
+    // moves time on.
 
     /// World position of the object to `target`.
     tween_id move(object_id obj, vec3 target, float seconds, tween_options opt = {});
@@ -126,14 +135,14 @@ public:
     tween_id rotate_local(object_id obj, vec3 degrees, float seconds, tween_options opt = {});
     /// Local scale to `target`.
     tween_id scale(object_id obj, vec3 target, float seconds, tween_options opt = {});
-    /// A float field of a component; `field` must point into the component
-    /// `owner` names and is only touched while that component lives.
+    /// A float field of a component: `field` (normally a member of the
+    /// component `owner` names) is only touched while that component lives.
     tween_id to_float(component_id owner, float* field, float target, float seconds, tween_options opt = {});
     /// A colour (vec4) field of a component, as `to_float`.
     tween_id to_color(component_id owner, color* field, color target, float seconds, tween_options opt = {});
-    /// Any float through a getter and a setter, for values that are not plain
-    /// fields. Runs while `owner` lives; an empty `owner` ties it to nothing.
-    /// Never superseded.
+    /// Any float through a getter (called when the tween starts) and a setter
+    /// (every update), for values that are not plain fields. Runs while
+    /// `owner` lives; an empty `owner` ties it to nothing.
     tween_id to_custom(component_id owner, std::function<float()> get, std::function<void(float)> set,
                        float target, float seconds, tween_options opt = {});
 
@@ -145,9 +154,11 @@ public:
     /// Kills every tween on this object's transform; returns how many.
     /// Scans all tweens: for occasional use.
     size_t kill_all(object_id obj);
-    /// Kills every tween on this component's fields; returns how many.
+    /// Kills every tween on this component's fields or tied to it; returns
+    /// how many. Scans all tweens.
     size_t kill_all(component_id owner);
-    /// Kills every tween (scene change).
+    /// Kills every tween (scene change). From a completion action it also
+    /// drops the actions still due in this update.
     void clear();
     /// Started and not yet ended, killed or superseded. A tween whose
     /// completion action is about to run has ended.

@@ -152,13 +152,9 @@ void object::set_parent(object* p, bool keep_world_pose) {
 }
 
 void object::mark_dirty() {
-    if (dirty_) {
-        // Children may have been read since; walk them anyway only when needed.
-        bool all_dirty = true;
-        for (object_id c : children_)
-            if (object* o = world_->get(c); o && !o->dirty_) all_dirty = false;
-        if (all_dirty) return;
-    }
+    // A child's matrix is only ever made clean through its parent's, so a
+    // dirty object has dirty descendants already.
+    if (dirty_) return;
     dirty_ = true;
     for (object_id c : children_)
         if (object* o = world_->get(c)) o->mark_dirty();

@@ -229,7 +229,7 @@ public:
     object* get(object_id id) const;
     component* get(component_id id) const;
     template <class T>
-    T* get(component_id id) const { return dynamic_cast<T*>(get(id)); }
+    T* get(component_id id) const;
     /// Copies `original`'s subtree with components and field values under
     /// `parent`; references into the subtree point at the copies.
     object& clone(const object& original, object* parent = nullptr);
@@ -405,6 +405,14 @@ T* object::get() const {
         if (!c->dying_)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
+}
+
+template <class T>
+T* world::get(component_id id) const {
+    component* c = get(id);
+    if (!c) return nullptr;
+    if (c->type_ == detail::type_slot<T>) return static_cast<T*>(c);
+    return dynamic_cast<T*>(c);
 }
 
 template <class T>

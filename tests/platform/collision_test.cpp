@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/collision.hpp"
+#include "platform/random.hpp"
 #include "platform/world.hpp"
 
 namespace qm {
@@ -147,25 +148,28 @@ TEST_F(collision_test, only_trigger_against_solid_pairs_of_different_objects_cou
 TEST_F(collision_test, oriented_and_scaled_shapes) {
     struct pose_case {
         const char* what;
-        float yaw;     // gate rotation about y, degrees
+        vec3 euler;    // gate rotation, degrees
         vec3 scale;    // gate scale
         vec3 boat_at;  // 0.1-unit boat
         bool inside;
     };
     const std::vector<pose_case> cases = {
-        {"square on, inside corner", 0, vec3(1), {0.9f, 0, 0.9f}, true},
-        {"turned 45, corner cut off", 45, vec3(1), {0.9f, 0, 0.9f}, false},
-        {"turned 45, reaching the tip", 45, vec3(1), {1.3f, 0, 0}, true},
-        {"square on, past the face", 0, vec3(1), {1.3f, 0, 0}, false},
-        {"stretched x3 along x", 0, {3, 1, 1}, {2.9f, 0, 0}, true},
-        {"stretched then turned 90", 90, {3, 1, 1}, {0, 0, 2.9f}, true},
-        {"stretched then turned 90, old axis", 90, {3, 1, 1}, {2.9f, 0, 0}, false},
+        {"square on, inside corner", {0, 0, 0}, vec3(1), {0.9f, 0, 0.9f}, true},
+        {"turned 45, corner cut off", {0, 45, 0}, vec3(1), {0.9f, 0, 0.9f}, false},
+        {"turned 45, reaching the tip", {0, 45, 0}, vec3(1), {1.3f, 0, 0}, true},
+        {"square on, past the face", {0, 0, 0}, vec3(1), {1.3f, 0, 0}, false},
+        {"stretched x3 along x", {0, 0, 0}, {3, 1, 1}, {2.9f, 0, 0}, true},
+        {"stretched then turned 90", {0, 90, 0}, {3, 1, 1}, {0, 0, 2.9f}, true},
+        {"stretched then turned 90, old axis", {0, 90, 0}, {3, 1, 1}, {2.9f, 0, 0}, false},
+        {"rolled 45, reaching the tip", {0, 0, 45}, vec3(1), {1.3f, 0, 0}, true},
+        {"rolled 45, corner cut off", {0, 0, 45}, vec3(1), {0.9f, 0.9f, 0}, false},
+        {"tilted both ways, inside", {30, 0, 30}, vec3(1), {0.5f, 0.5f, 0}, true},
     };
     for (const auto& c : cases) {
         g_events.clear();
         world fresh;
         object& gate = fresh.create("gate");
-        gate.set_local_euler({0, c.yaw, 0});
+        gate.set_local_euler(c.euler);
         gate.set_local_scale(c.scale);
         auto& gc = gate.add<collider>();
         gc.size = vec3(2);
@@ -178,6 +182,73 @@ TEST_F(collision_test, oriented_and_scaled_shapes) {
         fresh.step(1.0 / 60);
         EXPECT_EQ(!g_events.empty(), c.inside) << c.what;
     }
+}
+
+// Exact reference for two boxes given as world matrices and half sizes: they
+// meet when a corner of one lies in the other or an edge of one crosses the other.
+bool corner_or_edge_inside(const mat4& ma, vec3 ha, const mat4& mb, vec3 hb) {
+    const mat4 to_b = glm::inverse(mb) * ma;  // a's local space into b's
+    vec3 corners[8];
+    for (int i = 0; i < 8; ++i) {
+        vec3 c{i & 1 ? ha.x : -ha.x, i & 2 ? ha.y : -ha.y, i & 4 ? ha.z : -ha.z};
+        corners[i] = vec3(to_b * vec4(c, 1));
+    }
+    for (int i = 0; i < 8; ++i)
+        for (int bit : {1, 2, 4}) {
+            if (i & bit) continue;
+            vec3 p = corners[i], q = corners[i | bit];
+            float t0 = 0, t1 = 1;
+            bool hit = true;
+            for (int k = 0; k < 3 && hit; ++k) {
+                float d = q[k] - p[k];
+                if (std::fabs(d) < 1e-9f) {
+                    hit = std::fabs(p[k]) <= hb[k];
+                    continue;
+                }
+                float a = (-hb[k] - p[k]) / d, b = (hb[k] - p[k]) / d;
+                if (a > b) std::swap(a, b);
+                t0 = std::max(t0, a);
+                t1 = std::min(t1, b);
+                hit = t0 <= t1;
+            }
+            if (hit) return true;
+        }
+    return false;
+}
+
+TEST_F(collision_test, box_overlap_agrees_with_an_exact_reference) {
+    collider& a = add_box("a", {0, 0, 0}, {1, 1, 1}, true);
+    collider& b = add_box("b", {0, 0, 0}, {1, 1, 1}, false);
+    w.activate_pending();
+    random rng(11);
+    bool inside = false;
+    int disagreements = 0, overlaps = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const bool flat = i % 2 == 0;  // half the pairs turned about the vertical only
+        for (collider* c : {&a, &b}) {
+            object& o = c->obj();
+            o.set_local_position({rng.range(-2.0f, 2.0f), rng.range(-1.0f, 1.0f), rng.range(-2.0f, 2.0f)});
+            o.set_local_euler(flat ? vec3(0, rng.range(0.0f, 360.0f), 0)
+                                   : vec3(rng.range(0.0f, 360.0f), rng.range(0.0f, 360.0f), rng.range(0.0f, 360.0f)));
+            o.set_local_scale({rng.range(0.3f, 2.0f), rng.range(0.3f, 2.0f), rng.range(0.3f, 2.0f)});
+            c->size = {rng.range(0.5f, 3.0f), rng.range(0.5f, 3.0f), rng.range(0.5f, 3.0f)};
+        }
+        g_events.clear();
+        w.collision().step();
+        for (const auto& e : g_events) {
+            if (e == "a:enter:b") inside = true;
+            if (e == "a:exit:b") inside = false;
+        }
+        const bool expected = corner_or_edge_inside(a.obj().world_matrix(), 0.5f * a.size, b.obj().world_matrix(),
+                                                    0.5f * b.size) ||
+                              corner_or_edge_inside(b.obj().world_matrix(), 0.5f * b.size, a.obj().world_matrix(),
+                                                    0.5f * a.size);
+        overlaps += expected;
+        if (inside != expected) ++disagreements;
+    }
+    EXPECT_EQ(disagreements, 0);
+    EXPECT_GT(overlaps, 600) << "the sample should hold plenty of both answers";
+    EXPECT_LT(overlaps, 2400);
 }
 
 TEST_F(collision_test, sphere_shapes_overlap_by_distance) {
@@ -198,6 +269,9 @@ TEST_F(collision_test, raycast_finds_the_nearest_collider_triggers_included) {
     add_box("pier", {5, 0, 0}, {2, 2, 2}, false, false);
     collider& turned = add_box("turned", {0, 0, -10}, {4, 1, 1}, false, false);
     turned.obj().set_local_euler({0, 90, 0});  // its 4-unit length now runs along z
+    object& cap = w.create("wall_cap", w.find("wall"));
+    cap.set_local_position({0, 0, 3});
+    cap.add<collider>();
     w.activate_pending();
     w.step(1.0 / 60);
     struct ray_case {
@@ -234,6 +308,12 @@ TEST_F(collision_test, raycast_finds_the_nearest_collider_triggers_included) {
         EXPECT_NEAR(glm::distance(hit->point, c.origin + glm::normalize(c.dir) * c.distance), 0, 1e-4) << c.what;
         EXPECT_TRUE(w.get(hit->collider)) << c.what;
     }
+
+    // A boat's look-ahead passes through its own colliders, children included.
+    auto past = w.collision().raycast({0, 0, 0}, {0, 0, 1}, 100, w.find("gate_volume")->id());
+    ASSERT_TRUE(past);
+    EXPECT_EQ(w.get(past->object)->name(), "wall");
+    EXPECT_FALSE(w.collision().raycast({0, 0, 8.5f}, {0, 0, 1}, 100, w.find("wall")->id()));
 
     w.find("gate_volume")->show(false);
     w.step(1.0 / 60);

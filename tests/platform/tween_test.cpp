@@ -184,6 +184,38 @@ TEST_F(tween_fixture, custom_getter_and_setter) {
     EXPECT_EQ(tw.live_count(), 0u);
 }
 
+TEST_F(tween_fixture, custom_setter_may_kill_its_tween_and_start_others) {
+    probe& p = make_probe();
+    qm::tween_id self;
+    int calls = 0;
+    self = tw.to_custom(
+        {}, [] { return 0.0f; },
+        [&](float) {
+            ++calls;
+            tw.kill(self);
+            for (int i = 0; i < 100; ++i) tw.to_float(p.id(), &p.v, 1, 0.1f, {.delay = 0.05f});  // moves the slots
+        },
+        1, 1.0f);
+    run(0.5f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(p.v, 1);
+    EXPECT_EQ(tw.live_count(), 0u);
+}
+
+TEST_F(tween_fixture, clear_from_a_completion_drops_the_rest) {
+    probe& p = make_probe();
+    int later = 0;
+    tw.to_float(p.id(), &p.v, 1, 0.1f, {.on_complete = [&] { tw.clear(); }});
+    tw.to_float(p.id(), &p.v, 2, 0.1f, {.on_complete = [&] { ++later; }});
+    tw.to_float(p.id(), &p.v, 3, 5.0f);
+    run(0.5f);
+    EXPECT_EQ(later, 0);
+    EXPECT_EQ(tw.live_count(), 0u);
+    tw.to_float(p.id(), &p.v, 4, 0.1f);
+    run(0.5f);
+    EXPECT_EQ(p.v, 4);
+}
+
 TEST_F(tween_fixture, delay_reads_the_start_value_when_it_starts) {
     probe& p = make_probe();
     p.v = 1;

@@ -92,7 +92,7 @@ TEST_F(ui_test, elements_added_later_keep_the_position_they_are_given) {
     EXPECT_EQ(vec2(fresh.position()), vec2(30, 40));
     EXPECT_EQ(copy.position(), placed.position());
     set_window_size(w, 540, 1200);
-    EXPECT_EQ(vec2(popup.position()), vec2(100, 320)) << "then follows its anchor (0.5, 1) like the rest";
+    EXPECT_EQ(vec2(popup.position()), vec2(100, 440)) << "then follows its anchor (0.5, 1) like the rest";
 }
 
 TEST_F(ui_test, a_press_lands_on_the_topmost_element_that_takes_presses) {

@@ -105,7 +105,10 @@ TEST(store_kill, every_acknowledged_set_survives_sigkill) {
     const fs::path store_file = dir.path() / "save" / "progress.db";
 
     std::mt19937 rng(20261222);
-    std::uniform_int_distribution<int> startup_us(0, 1500), running_us(0, 4000);
+    // Most kills land within a few ms of the first set; one run in eight
+    // lasts long enough (a few thousand sets) for background checkpoints
+    // and WAL rewinds to be under way when the kill comes.
+    std::uniform_int_distribution<int> startup_us(0, 1500), running_us(0, 4000), long_us(10000, 60000);
     std::map<std::string, int32_t> acked;  // key -> largest acknowledged value
     constexpr int kRuns = 240;
     int total_lines = 0;
@@ -121,7 +124,8 @@ TEST(store_kill, every_acknowledged_set_survives_sigkill) {
         } else {
             const int first = drain(w, spawned + std::chrono::seconds(10), acked, true);
             ASSERT_GE(first, 1) << "store_writer acknowledged nothing within 10 s";
-            total_lines += first + drain(w, clock_type::now() + std::chrono::microseconds(running_us(rng)), acked);
+            const int us = run % 8 == 1 ? long_us(rng) : running_us(rng);
+            total_lines += first + drain(w, clock_type::now() + std::chrono::microseconds(us), acked);
         }
         kill(w.pid, SIGKILL);
         int status = 0;

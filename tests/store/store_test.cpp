@@ -110,7 +110,7 @@ const std::vector<semantics_case>& semantics_cases() {
         {"int extremes",
          {set_i("lo", kMinInt), set_i("hi", kMaxInt), set_i("fallback-like", kIntFallback)},
          {{"lo", true, kMinInt, {}}, {"hi", true, kMaxInt, {}}, {"fallback-like", true, kIntFallback, {}}}},
-        {"float specials",
+        {"special float values",
          {set_f("inf", kInf), set_f("-inf", -kInf), set_f("nan", kNan), set_f("tiny", kTiny), set_f("max", kMax)},
          {{"inf", true, {}, kInf},
           {"-inf", true, {}, -kInf},

@@ -33,6 +33,21 @@ std::string lower_key_name(SDL_Keycode key) {
     return n;
 }
 
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+bool no_display_at_all() {
+#if defined(__linux__)
+    // Without these SDL would probe every driver (and Wayland's client library
+    // complain on stderr) only to land on its offscreen one.
+    return !env_set("SDL_VIDEODRIVER") && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY");
+#else
+    return false;
+#endif
+}
+
 // SDL falls back to its offscreen or dummy driver when there is no display;
 // a game window that nobody can see is an error unless asked for.
 bool headless_driver_by_default() {
@@ -87,6 +102,10 @@ bool sdl_window::open(const window_options& opt, std::string& error) {
     close();
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive once, as touches
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (no_display_at_all()) {
+        error = "no display: cannot open a window (set DISPLAY, or use --headless)";
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display: cannot open a window (set DISPLAY, or use --headless): ") + SDL_GetError();
         return false;

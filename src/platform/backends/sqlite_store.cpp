@@ -38,9 +38,10 @@ constexpr std::chrono::seconds kCheckpointPeriod{30};
 // A PASSIVE checkpoint copies everything only if no commit lands while it
 // runs (a few ms, mostly its two fsyncs). Sets that never leave such a gap
 // (a loop of sets, not a game at 60 frames per second) would grow the WAL
-// without end, so at this many pages (~16 MiB) the setting thread checkpoints
-// inline, the way SQLite's automatic checkpoint does at 1000 pages: that set
-// stalls, and the WAL never passes this size. No journal_size_limit:
+// without end, so at this many pages (~16 MiB) the setting thread waits for
+// any checkpoint the thread is running and then checkpoints inline, the way
+// SQLite's automatic checkpoint does every 1000 pages: that set stalls (one
+// in ~4000 of such a loop), and the WAL never passes this size. No journal_size_limit:
 // cutting a large WAL back is an ftruncate inside a set (25-80 ms measured
 // here), so the file keeps its largest size instead.
 constexpr int kWalCapPages = 4096;
@@ -59,7 +60,7 @@ constexpr const char* kCreateSchema =
     " WITHOUT ROWID;"
     "PRAGMA user_version = 1;"
     "COMMIT;";
-constexpr const char* kRewriteVersion = "PRAGMA user_version = 1";
+constexpr const char* kRewriteVersion = "PRAGMA user_version = 1";  // kSchemaVersion again
 constexpr const char* kUpsert = "INSERT OR REPLACE INTO progress(key, kind, value) VALUES(?1, ?2, ?3)";
 
 struct db_closer {
@@ -131,14 +132,16 @@ db_ptr open_connection(const std::string& path, int flags) {
 
 // Durability: synchronous=NORMAL in WAL mode. A commit then write()s its
 // pages into the WAL and returns without an fsync; the bytes sit in the
-// kernel's page cache, so a killed process loses nothing whose set returned.
-// Only an OS crash or power loss can drop the last few commits, and even then
-// the file opens (WAL frames carry checksums). synchronous=FULL also survives
-// power loss by fsyncing the WAL on every commit; measured here (ext4 on a
-// virtual disk) that takes a set from ~0.03 ms to ~0.4 ms median and ~3 ms
-// worst case, and on phones and spinning disks an fsync can take tens of
-// milliseconds: a stalled frame. Progress lost to a power cut is a few
-// seconds of play; a frame stall is felt every time. So NORMAL.
+// kernel's page cache, so a killed process loses nothing whose set returned
+// (store_kill_test checks this). Only an OS crash or power loss can drop the
+// last commits, and even then the file opens (WAL frames carry checksums).
+// synchronous=FULL also survives power loss by fsyncing the WAL on every
+// commit. Measured with store_bench here (ext4 on a shared virtual disk):
+// NORMAL sets take ~0.02 ms (p99 ~0.05-0.15 ms); FULL sets ~0.15-0.45 ms
+// median, and the fsync makes the slow ones 2.5-130 ms depending on what
+// else uses the disk. That is over the 2 ms a set may take, and phones and
+// spinning disks are slower still. Progress lost to a power cut is the last
+// seconds of play; a stalled frame is felt every time. So NORMAL.
 void configure(sqlite3* db, const sqlite_store_tuning& tuning) {
     // Reading the header here is also what reports a file of garbage.
     if (query_text(db, "PRAGMA journal_mode=WAL") != "wal")
@@ -240,8 +243,10 @@ private:
     void committed(sqlite3* db, int wal_pages) {
         commits_.fetch_add(1, std::memory_order_relaxed);
         if (wal_pages >= kWalCapPages) {
-            // Busy (our thread is mid-checkpoint) returns at once; the next commit tries again.
+            // SQLite would not wait for the thread's checkpoint (it answers busy), so wait here.
+            std::lock_guard running(running_);
             sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            wake_pages_ = kCheckpointPages;  // the next commit rewinds the WAL
             return;
         }
         if (wal_pages < wake_pages_.load(std::memory_order_relaxed) || wanted_.exchange(true)) return;
@@ -261,22 +266,23 @@ private:
                 const outcome o = checkpoint();
                 lock.lock();
                 if (o.complete) done = seen;
-                // One that could not copy everything tries again once the
-                // WAL has grown by another kCheckpointPages: right after a
-                // commit, which leaves it the longest gap to finish in.
-                wake_pages_ = o.ok && !o.complete ? o.wal_pages + kCheckpointPages : kCheckpointPages;
             }
             wanted_ = false;
         }
     }
 
     outcome checkpoint() {
+        std::lock_guard running(running_);
         outcome o;
         int copied = 0;
         const int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &o.wal_pages, &copied);
         o.ok = rc == SQLITE_OK;
         o.complete = o.ok && copied == o.wal_pages;
         if (o.complete && o.wal_pages > 0) rewind();
+        // One that could not copy everything tries again once the WAL has
+        // grown by another kCheckpointPages: right after a commit, which
+        // leaves it the longest gap to finish in.
+        wake_pages_ = o.ok && !o.complete ? o.wal_pages + kCheckpointPages : kCheckpointPages;
         if (rc != SQLITE_OK && rc != SQLITE_BUSY && !reported_) {  // sets go on; a later checkpoint may work
             log::info("progress store: background checkpoint failed (" + one_line(sqlite3_errmsg(db_.get())) + ")");
             reported_ = true;
@@ -292,12 +298,13 @@ private:
     void rewind() { sqlite3_exec(db_.get(), kRewriteVersion, nullptr, nullptr, nullptr); }
 
     db_ptr db_;
-    std::mutex m_;
+    std::mutex running_;  // held through each checkpoint of either thread
+    std::mutex m_;        // guards stop_, pairs with cv_
     std::condition_variable cv_;
     bool stop_ = false;      // guarded by m_
     bool reported_ = false;  // a failed checkpoint was logged (thread only)
     std::atomic<bool> wanted_{false};
-    std::atomic<int> wake_pages_{kCheckpointPages};  // WAL size that wakes the thread
+    std::atomic<int> wake_pages_{kCheckpointPages};  // WAL size that wakes the thread; set under running_
     std::atomic<uint64_t> commits_{0};
     std::thread thread_;  // last: starts once the members it uses exist
 };

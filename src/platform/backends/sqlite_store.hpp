@@ -18,8 +18,9 @@ enum class store_open_status {
 
 /// Knobs for the benchmark; the game uses the defaults.
 struct sqlite_store_tuning {
-    /// true: fsync the WAL on every commit (survives power loss, costs about
-    /// a third of a millisecond per set here); false: survives process kills.
+    /// true: synchronous=FULL, an fsync per commit (survives power loss; a
+    /// set then takes ~0.2-0.4 ms, and tens of ms when the disk is busy);
+    /// false: synchronous=NORMAL, survives process kills (see the .cpp).
     bool sync_full = false;
     /// false: SQLite's own checkpoint inside a set every 1000 WAL pages.
     bool background_checkpoint = true;

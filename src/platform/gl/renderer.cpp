@@ -21,7 +21,7 @@ namespace qm {
 namespace {
 
 constexpr int kShadowSize = 2048;
-constexpr size_t kMaxSlots = 16;
+constexpr size_t kMaxSlots = 32;  // colours per mesh the shader takes
 constexpr float kMaskTexel = 0.25f;   // metres per texel of the waterline footprint
 constexpr int kMaskMax = 1024;        // texels along the longer side
 constexpr int kWaterGrid = 160;       // cells along each side of the sea plane
@@ -97,7 +97,7 @@ uint64_t key_of(component_id id) { return (static_cast<uint64_t>(id.index) << 32
 }  // namespace
 
 struct gl_renderer::impl {
-    gl::program mesh, depth, mask, blur, sky, water_prog, particle;
+    gl::program mesh, depth, mask, blur, sky, vignette, water_prog, particle;
     GLuint empty_vao = 0;
     std::unordered_map<const mesh_data*, gpu_mesh> meshes;
     std::unordered_map<uint64_t, blend_cache> blends;
@@ -108,6 +108,7 @@ struct gl_renderer::impl {
     GLuint particle_vao = 0, particle_vbo = 0;
     GLuint shore_vao = 0, shore_vbo = 0;
     GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
+    gl::target resolved;  // the multisampled frame, resolved before it goes to the window
     int msaa_w = 0, msaa_h = 0, msaa_samples = 0;
     gl::ui_batch ui_layer;
     std::vector<draw_item> items;
@@ -140,6 +141,7 @@ bool gl_renderer::impl::init(std::string& error) {
     if (!mesh.build("mesh", s::mesh_vs, s::mesh_fs, error) || !depth.build("depth", s::depth_vs, s::depth_fs, error) ||
         !mask.build("waterline", s::mask_vs, s::mask_fs, error) ||
         !blur.build("blur", s::fullscreen_vs, s::blur_fs, error) || !sky.build("sky", s::fullscreen_vs, s::sky_fs, error) ||
+        !vignette.build("vignette", s::fullscreen_vs, s::vignette_fs, error) ||
         !water_prog.build("water", s::water_vs, s::water_fs, error) ||
         !particle.build("particles", s::particle_vs, s::particle_fs, error))
         return false;
@@ -209,7 +211,7 @@ bool gl_renderer::impl::init(std::string& error) {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(11 * sizeof(float)));
 
-    // Extra shore ellipses, drawn into the waterline footprint as rings.
+    // Extra shore ellipses, drawn into the waterline footprint as filled discs.
     glGenVertexArrays(1, &shore_vao);
     glGenBuffers(1, &shore_vbo);
     glBindVertexArray(shore_vao);
@@ -223,7 +225,7 @@ bool gl_renderer::impl::init(std::string& error) {
 }
 
 void gl_renderer::impl::release() {
-    for (auto* p : {&mesh, &depth, &mask, &blur, &sky, &water_prog, &particle}) p->release();
+    for (auto* p : {&mesh, &depth, &mask, &blur, &sky, &vignette, &water_prog, &particle}) p->release();
     for (auto& [k, g] : meshes) {
         glDeleteVertexArrays(1, &g.vao);
         glDeleteBuffers(1, &g.vbo);
@@ -235,7 +237,7 @@ void gl_renderer::impl::release() {
         glDeleteBuffers(1, &b.vbo);
     }
     blends.clear();
-    for (auto* t : {&mask_rt, &blur_rt, &near_rt, &far_src, &far_blur, &far_rt}) t->release();
+    for (auto* t : {&mask_rt, &blur_rt, &near_rt, &far_src, &far_blur, &far_rt, &resolved}) t->release();
     GLuint vaos[] = {empty_vao, water_vao, particle_vao, shore_vao};
     glDeleteVertexArrays(4, vaos);
     GLuint bufs[] = {water_vbo, water_ibo, particle_vbo, shore_vbo};
@@ -441,26 +443,16 @@ void gl_renderer::impl::waterline_pass(const water_item& wi) {
         glBindVertexArray(it.vao);
         glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT, nullptr);
     }
-    if (!wi.w->shores.empty()) {
-        std::vector<float> ring;
-        for (const vec4& e : wi.w->shores) {
-            constexpr int kSeg = 72;
-            for (int i = 0; i < kSeg; ++i) {
-                for (int k : {0, 1}) {
-                    float a0 = 6.2831853f * static_cast<float>(i + k) / kSeg;
-                    for (float grow : {-0.3f, 0.3f}) {
-                        ring.insert(ring.end(), {e.x + std::cos(a0) * (e.z + grow), wi.origin.y,
-                                                 e.y + std::sin(a0) * (e.w + grow)});
-                    }
-                }
-            }
-        }
-        // Each segment: quad (inner0, outer0, inner1, outer1) as two triangles.
+    if (!wi.w->shores.empty()) {  // listed shores count as land inside the ellipse
+        constexpr int kSeg = 72;
         std::vector<float> tris;
-        for (size_t q = 0; q + 12 <= ring.size(); q += 12) {
-            const float* v = &ring[q];
-            for (int idx : {0, 1, 2, 2, 1, 3}) tris.insert(tris.end(), {v[idx * 3], v[idx * 3 + 1], v[idx * 3 + 2]});
-        }
+        for (const vec4& e : wi.w->shores)
+            for (int i = 0; i < kSeg; ++i) {
+                float a0 = 6.2831853f * static_cast<float>(i) / kSeg, a1 = 6.2831853f * static_cast<float>(i + 1) / kSeg;
+                tris.insert(tris.end(), {e.x, wi.origin.y, e.y, e.x + std::cos(a0) * e.z, wi.origin.y,
+                                         e.y + std::sin(a0) * e.w, e.x + std::cos(a1) * e.z, wi.origin.y,
+                                         e.y + std::sin(a1) * e.w});
+            }
         mask.set("u_model", mat4(1.0f));
         glBindVertexArray(shore_vao);
         glBindBuffer(GL_ARRAY_BUFFER, shore_vbo);
@@ -622,9 +614,15 @@ void gl_renderer::impl::bind_main_target(int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
 }
 
+// A multisampled resolve must match formats exactly, and the window's may
+// differ (RGB8, RGB565): resolve into RGBA8 first, then copy to the window.
 void gl_renderer::impl::resolve(int w, int h) {
     if (!msaa_samples) return;
+    resolved.make(w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.fbo);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -685,6 +683,10 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
     m.draw_particles(view, m.effects, false);
 
     glDisable(GL_DEPTH_TEST);
+    m.vignette.use();
+    m.vignette.set("u_aspect", aspect);
+    glBindVertexArray(m.empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
     m.ui_layer.draw(w, fb_w, fb_h, [&](const mat4& proj, const std::vector<const particle_effect*>& list) {
         camera_view flat;
         flat.projection = proj;
@@ -699,6 +701,8 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
 bool gl_renderer::save_png(const std::string& path, int w, int h) {
     if (w <= 0 || h <= 0) return false;
     std::vector<unsigned char> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    while (glGetError() != GL_NO_ERROR) {
+    }  // only this read's own errors count
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());

@@ -40,7 +40,7 @@ uniform mat4 u_model;
 uniform mat3 u_normal_mat;
 uniform mat4 u_view_proj;
 uniform mat4 u_light_vp;
-uniform vec4 u_colors[16];
+uniform vec4 u_colors[32];
 out vec3 v_world;
 out vec3 v_normal;
 out vec4 v_color;
@@ -49,7 +49,7 @@ void main() {
   vec4 wp = u_model * vec4(a_pos, 1.0);
   v_world = wp.xyz;
   v_normal = u_normal_mat * a_normal;
-  v_color = u_colors[clamp(int(a_slot + 0.5), 0, 15)];
+  v_color = u_colors[clamp(int(a_slot + 0.5), 0, 31)];
   v_shadow = u_light_vp * wp;
   gl_Position = u_view_proj * wp;
 }
@@ -157,6 +157,19 @@ void main() {
 }
 )";
 
+// Darkens the corners a little, drawn over the world and under the UI.
+const char* const vignette_fs = R"(#version 300 es
+precision mediump float;
+uniform float u_aspect;
+in vec2 v_uv;
+out vec4 frag;
+void main() {
+  vec2 d = (v_uv - 0.5) * vec2(u_aspect, 1.0) / max(u_aspect, 1.0);
+  float a = smoothstep(0.32, 0.85, length(d) * 1.25);
+  frag = vec4(0.02, 0.09, 0.2, a * 0.28);
+}
+)";
+
 const char* const water_vs = R"(#version 300 es
 layout(location = 0) in vec2 a_xz;
 uniform mat4 u_view_proj;
@@ -242,9 +255,9 @@ void main() {
   float spec = pow(max(dot(n, h), 0.0), 220.0) * 0.9 * sh;
   vec2 cell = floor(p * 1.6);
   vec2 off = hash2(cell);
-  float tw = pow(max(sin(t * 2.3 + off.x * 40.0), 0.0), 12.0);
+  float tw = pow(max(sin(t * 2.3 + off.x * 40.0), 0.0), 24.0);
   float dist = length(fract(p * 1.6) - off);
-  float sparkle = smoothstep(0.09, 0.0, dist) * tw * sh * (1.0 - lagoon) * step(0.55, off.y);
+  float sparkle = smoothstep(0.08, 0.0, dist) * tw * sh * (1.0 - lagoon) * step(0.82, off.y);
 
   // Foam: a broken band hugging the shore and thin ribbons that run outwards.
   float wobble = noise(p * 0.9 + vec2(t * 0.25, -t * 0.2));
@@ -382,7 +395,7 @@ float fill_mask(vec2 p, vec2 half_size) {
   if (method == 2) return step(p.y, -half_size.y + 2.0 * half_size.y * amount);
   if (method == 3) {
     float a = atan(p.x, p.y) / 6.2831853;
-    return step(fract(a + 1.0), amount - 1e-4) + step(0.9999, amount);
+    return max(step(fract(a + 1.0), amount - 1e-4), step(0.9999, amount));
   }
   return 1.0;
 }

@@ -12,6 +12,7 @@ extern const char* const mask_fs;
 extern const char* const fullscreen_vs;
 extern const char* const blur_fs;
 extern const char* const sky_fs;
+extern const char* const vignette_fs;
 extern const char* const water_vs;
 extern const char* const water_fs;
 extern const char* const particle_vs;

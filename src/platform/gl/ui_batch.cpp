@@ -191,8 +191,8 @@ void ui_batch::add_text(object& o, const mat4& m) {
     }
     quad_style s;
     s.color = t->text_color;
-    s.color2 = outline > 0 ? t->outline_color : t->text_color;
-    s.color2.a *= t->text_color.a;
+    s.color2 = t->text_color;
+    if (outline > 0) s.color2 = {vec3(t->outline_color), t->outline_color.a * t->text_color.a};
     s.mode = text_mode;
     s.extra = outline;
     emit({0, 0}, s);

@@ -1,0 +1,322 @@
+// Draws real frames with the offscreen video driver and checks what came out:
+// the world where the camera math says it is, switched-off renderers absent,
+// anchored UI in its corner, text on screen, and the game's own scene. Skips
+// when no GL ES 3.0 context can be made on this machine.
+//
+// Set QM_RENDER_SHOT_DIR to a folder to keep the screenshots.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "app/session.hpp"
+#include "platform/backends/sdl_window.hpp"
+#include "platform/camera.hpp"
+#include "platform/gl/renderer.hpp"
+#include "platform/log.hpp"
+#include "platform/mesh.hpp"
+#include "platform/render.hpp"
+#include "platform/scene_file.hpp"
+#include "platform/ui.hpp"
+#include "platform/world.hpp"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kWidth = 540, kHeight = 960;
+
+// A closed box with flat faces, one material slot.
+mesh_data box_mesh(vec3 lo, vec3 hi, color c) {
+    mesh_data m;
+    const vec3 n[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const vec3& f : n) {
+        vec3 a = glm::abs(f), u = a.x > 0 ? vec3{0, 1, 0} : vec3{1, 0, 0}, v = glm::cross(f, u);
+        vec3 centre = (lo + hi) * 0.5f + f * (hi - lo) * 0.5f, half = (hi - lo) * 0.5f;
+        vec3 du = u * glm::dot(glm::abs(u), half), dv = v * glm::dot(glm::abs(v), half);
+        vec3 q[4] = {centre - du - dv, centre + du - dv, centre + du + dv, centre - du + dv};
+        for (int k : {0, 1, 2, 0, 2, 3}) {
+            m.indices.push_back(static_cast<uint32_t>(m.positions.size()));
+            m.positions.push_back(q[k]);
+            m.normals.push_back(f);
+        }
+    }
+    m.parts.push_back({0, static_cast<uint32_t>(m.indices.size()), 0});
+    m.default_colors = {c};
+    m.bounds_min = lo;
+    m.bounds_max = hi;
+    return m;
+}
+
+// The GL driver keeps allocations it never frees (and unloads itself before
+// the leak check could name it); what it allocates is not ours to check.
+struct driver_allocations {
+#if defined(__SANITIZE_ADDRESS__)
+    driver_allocations() { __lsan_disable(); }
+    ~driver_allocations() { __lsan_enable(); }
+#else
+    driver_allocations() {}  // NOLINT: user-provided, so the guard is not an unused variable
+#endif
+    driver_allocations(const driver_allocations&) = delete;
+    driver_allocations& operator=(const driver_allocations&) = delete;
+};
+
+struct image {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+    // The colour at a canvas point (origin bottom-left), 0..1.
+    vec3 at_canvas(vec2 p, vec2 canvas) const {
+        int x = std::clamp(static_cast<int>(p.x / canvas.x * static_cast<float>(w)), 0, w - 1);
+        int y = std::clamp(static_cast<int>((1.0f - p.y / canvas.y) * static_cast<float>(h)), 0, h - 1);
+        const unsigned char* c = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+        return vec3{c[0], c[1], c[2]} / 255.0f;
+    }
+    size_t distinct_colours() const {
+        std::set<uint32_t> seen;
+        for (size_t i = 0; i + 3 < px.size(); i += 4)
+            seen.insert((px[i] >> 3) << 10 | (px[i + 1] >> 3) << 5 | (px[i + 2] >> 3));
+        return seen.size();
+    }
+    // Pixels brighter than `level` in every channel inside a canvas rectangle.
+    int bright_pixels(vec2 lo, vec2 hi, vec2 canvas, float level) const {
+        int n = 0;
+        for (float y = lo.y; y < hi.y; y += 1)
+            for (float x = lo.x; x < hi.x; x += 1) {
+                vec3 c = at_canvas({x, y}, canvas);
+                n += c.r > level && c.g > level && c.b > level;
+            }
+        return n;
+    }
+};
+
+class render_smoke_test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        driver_allocations scope;
+        std::string previous = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        window_ = std::make_unique<sdl_window>();
+        window_options o;
+        o.width = kWidth;
+        o.height = kHeight;
+        if (!window_->open(o, why_)) {
+            window_.reset();
+        } else {
+            renderer_ = std::make_unique<gl_renderer>();
+            if (!renderer_->init(why_)) renderer_.reset();
+        }
+        if (previous.empty())
+            unsetenv("SDL_VIDEODRIVER");
+        else
+            setenv("SDL_VIDEODRIVER", previous.c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        driver_allocations scope;
+        renderer_.reset();  // before its context goes
+        window_.reset();
+    }
+    void SetUp() override {
+        if (!renderer_) GTEST_SKIP() << "no GL ES 3.0 context here: " << why_;
+        dir_ = fs::temp_directory_path() / ("qm-render-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        register_render_types();
+        register_camera_types();
+        register_ui_types();
+        set_window_size(w_, kWidth, kHeight);
+        set_font_path(app::font_file());
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+
+    image shoot(world& w, const std::string& name) {
+        glm::ivec2 fb = window_->framebuffer_size();
+        fs::path file = dir_ / (name + ".png");
+        {
+            driver_allocations scope;
+            renderer_->draw(w, fb.x, fb.y);
+            EXPECT_TRUE(renderer_->save_png(file.string(), fb.x, fb.y));
+            window_->swap();
+        }
+        image img;
+        int n = 0;
+        unsigned char* data = stbi_load(file.string().c_str(), &img.w, &img.h, &n, 4);
+        EXPECT_NE(data, nullptr) << "the screenshot is a readable PNG";
+        if (data) {
+            img.px.assign(data, data + static_cast<size_t>(img.w) * static_cast<size_t>(img.h) * 4);
+            stbi_image_free(data);
+        }
+        if (const char* keep = std::getenv("QM_RENDER_SHOT_DIR"); keep && *keep) {
+            std::error_code ec;
+            fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing, ec);
+        }
+        return img;
+    }
+
+    void build_test_world() {
+        add_code_mesh("smoke_island", box_mesh({-6, -0.8f, -6}, {6, 0.6f, 6}, {0.45f, 0.8f, 0.3f, 1}));
+        add_code_mesh("smoke_crate", box_mesh({-1, -0.3f, -1}, {1, 1.5f, 1}, {0.95f, 0.2f, 0.15f, 1}));
+        object& cam = w_.create("Main Camera");
+        cam.set_local_position({0, 40, -30});
+        cam.set_local_euler({55, 0, 0});
+        cam.add<camera>();
+        w_.create("sea").add<water>().size = {120, 120};
+        w_.create("island").add<mesh_renderer>().mesh = "smoke_island";
+        object& boat = w_.create("boat");
+        boat.set_local_position({3, 0, -10});
+        boat.add<mesh_renderer>().mesh = "smoke_crate";
+        object& gone = w_.create("switched_off");
+        gone.set_local_position({-3, 0, 11});
+        gone.add<mesh_renderer>().mesh = "smoke_crate";
+        gone.get<mesh_renderer>()->set_enabled(false);
+
+        object& layer = w_.create("Canvas");
+        layer.add<canvas>();
+        object& badge = w_.create("badge", &layer);
+        badge.set_local_position({-70, -70, 0});
+        auto& r = badge.add<ui_rect>();
+        r.size = {100, 100};
+        r.anchor = {1, 1};
+        auto& img = badge.add<ui_image>();
+        img.tint = {1, 0.5f, 0, 1};
+        img.corner_radius = 20;
+        object& title = w_.create("title", &layer);
+        title.set_local_position({0, 90, 0});
+        auto& tr = title.add<ui_rect>();
+        tr.size = {400, 70};
+        tr.anchor = {0.5f, 0};
+        auto& t = title.add<ui_text>();
+        t.text = "QUILLMOOR";
+        t.font_size = 56;
+        t.outline.width = 3;
+        w_.activate_pending();
+        for (int i = 0; i < 10; ++i) w_.step(1.0 / 60);
+    }
+
+    static inline std::unique_ptr<sdl_window> window_;
+    static inline std::unique_ptr<gl_renderer> renderer_;
+    static inline std::string why_;
+    fs::path dir_;
+    world w_;
+};
+
+TEST_F(render_smoke_test, the_frame_shows_the_world_where_the_camera_math_puts_it) {
+    build_test_world();
+    image img = shoot(w_, "smoke_world");
+    ASSERT_EQ(img.w, kWidth);
+    ASSERT_EQ(img.h, kHeight);
+    const vec2 canvas = canvas_size(w_);
+    EXPECT_GT(img.distinct_colours(), 300u) << "lit faces, water and UI, not a flat fill";
+
+    vec3 island = img.at_canvas(world_to_screen(w_, {0, 0.6f, 0}), canvas);
+    EXPECT_GT(island.g, island.r) << "grass at the island's screen point";
+    EXPECT_GT(island.g, island.b);
+    vec3 boat = img.at_canvas(world_to_screen(w_, {3, 1.5f, -10}), canvas);
+    EXPECT_GT(boat.r, boat.g + 0.2f) << "the red boat at its screen point";
+    vec3 gone = img.at_canvas(world_to_screen(w_, {-3, 1.5f, 11}), canvas);
+    EXPECT_GT(gone.b, gone.r + 0.2f) << "a switched-off renderer leaves open water";
+
+    vec3 badge = img.at_canvas({canvas.x - 70, canvas.y - 70}, canvas);
+    EXPECT_GT(badge.r, 0.9f) << "the badge anchored to the top-right corner";
+    EXPECT_NEAR(badge.g, 0.5f, 0.08f);
+    EXPECT_LT(badge.b, 0.1f);
+    vec3 off_badge = img.at_canvas({canvas.x - 10, canvas.y - 10}, canvas);
+    EXPECT_LT(off_badge.r, 0.9f) << "a rounded corner leaves the very corner of its rect";
+}
+
+TEST_F(render_smoke_test, text_is_drawn_when_the_font_is_there) {
+    if (!font::ready()) GTEST_SKIP() << "the UI font is not installed";
+    build_test_world();
+    const vec2 canvas = canvas_size(w_);
+    const vec2 lo{canvas.x / 2 - 200, 55}, hi{canvas.x / 2 + 200, 125};
+    int with = shoot(w_, "smoke_text").bright_pixels(lo, hi, canvas, 0.92f);
+    w_.find("title")->show(false);
+    int without = shoot(w_, "smoke_no_text").bright_pixels(lo, hi, canvas, 0.92f);
+    EXPECT_GT(with, 1500) << "white letters over the water";
+    EXPECT_LT(without, with / 10);
+}
+
+TEST_F(render_smoke_test, sprites_draw_upright_and_blend_shapes_move_vertices) {
+    // A sprite whose top half is red and bottom half blue.
+    unsigned char px[4 * 4 * 4];
+    for (int i = 0; i < 16; ++i) {
+        bool top = i < 8;  // rows run top down in a PNG
+        unsigned char c[4] = {static_cast<unsigned char>(top ? 255 : 0), 0, static_cast<unsigned char>(top ? 0 : 255), 255};
+        std::copy_n(c, 4, px + i * 4);
+    }
+    ASSERT_TRUE(stbi_write_png((dir_ / "two_tone.png").string().c_str(), 4, 4, 4, px, 16));
+    set_sprite_dir(dir_.string());
+    // A box whose blend shape lifts its top 3 m.
+    mesh_data tall = box_mesh({-1, -0.3f, -1}, {1, 0.5f, 1}, {1, 0.85f, 0.1f, 1});
+    blend_shape lift;
+    lift.name = "lift";
+    for (const vec3& p : tall.positions) lift.position_deltas.push_back(p.y > 0 ? vec3{0, 3, 0} : vec3{0});
+    tall.shapes.push_back(lift);
+    add_code_mesh("smoke_lifting_box", tall);
+
+    object& cam = w_.create("Main Camera");
+    cam.set_local_position({0, 30, -30});
+    cam.set_local_euler({45, 0, 0});
+    cam.add<camera>();
+    w_.create("sea").add<water>();
+    object& box = w_.create("box");
+    auto& r = box.add<mesh_renderer>();
+    r.mesh = "smoke_lifting_box";
+    object& layer = w_.create("Canvas");
+    layer.add<canvas>();
+    object& icon = w_.create("icon", &layer);
+    auto& rect = icon.add<ui_rect>();
+    rect.size = {120, 120};
+    icon.add<ui_image>().sprite = "two_tone";
+    icon.set_local_position({-150, 300, 0});
+    w_.activate_pending();
+    w_.step(1.0 / 60);
+    const vec2 canvas = canvas_size(w_);
+    const vec2 sprite_at{canvas.x / 2 - 150, canvas.y / 2 + 300};
+    const vec3 lifted_top{0, 3.5f, -1};  // the near top edge once lifted
+
+    image flat = shoot(w_, "smoke_blend_flat");
+    vec3 top = flat.at_canvas(sprite_at + vec2{0, 40}, canvas), bottom = flat.at_canvas(sprite_at - vec2{0, 40}, canvas);
+    EXPECT_GT(top.r, 0.9f) << "the PNG's first rows are the sprite's top";
+    EXPECT_LT(top.b, 0.1f);
+    EXPECT_GT(bottom.b, 0.9f);
+    vec3 before = flat.at_canvas(world_to_screen(w_, lifted_top + vec3{0, 0.3f, 0}), canvas);
+    EXPECT_GT(before.b, before.r) << "nothing there before the lift";
+
+    r.blend_weights = {100};
+    vec3 after = shoot(w_, "smoke_blend_lifted").at_canvas(world_to_screen(w_, lifted_top - vec3{0, 0.3f, 0}), canvas);
+    EXPECT_GT(after.r, after.b + 0.2f) << "the lifted box is there";
+}
+
+TEST_F(render_smoke_test, the_game_scene_draws) {
+    const fs::path scenes = fs::path(QM_ASSET_DIR) / "scenes";
+    if (!fs::exists(scenes / "scenes.json")) GTEST_SKIP() << "no scene files";
+    set_scene_dir(scenes.string());
+    set_model_dir((fs::path(QM_ASSET_DIR) / "models").string());
+    set_font_path(app::font_file());
+    log::set_quiet_notices(true);
+    log::take_all();
+    bool loaded = load_scene(w_, app::game_scene);
+    std::string said;
+    for (auto& l : log::take_all()) said += l + "\n";
+    ASSERT_TRUE(loaded) << said;
+    for (int i = 0; i < 30; ++i) w_.step(1.0 / 60);
+    image img = shoot(w_, "game_scene");
+    log::set_quiet_notices(false);
+    EXPECT_GT(img.distinct_colours(), 300u);
+}
+
+}  // namespace
+}  // namespace qm
