@@ -170,9 +170,8 @@ physics::physics(world& w) : w_(w) {
     records_.reserve(256);
     triggers_.reserve(64);
     candidates_.reserve(64);
-    order_.reserve(256);
     boxes_.reserve(256);
-    keys_.reserve(256);
+    cell_of_.reserve(256);
     prev_.reserve(64);
     cur_.reserve(64);
     events_.reserve(64);
@@ -243,11 +242,10 @@ void physics::refresh_all() {
     width_sum_ = 0;
     width_count_ = 0;
     for (record& r : records_) {
-        r.listed = false;
         if (!refresh(r)) {
             has_dead_ = true;
         } else if (r.active) {
-            width_sum_ += r.hi.x - r.lo.x;
+            width_sum_ += (r.hi.x - r.lo.x) + (r.hi.z - r.lo.z);
             ++width_count_;
         }
     }
@@ -256,70 +254,103 @@ void physics::refresh_all() {
 void physics::sync() {
     compact();
     refresh_all();
-    sort_boxes();
+    build_cells();
 }
 
 void physics::compact() {
     if (!has_dead_) return;
     std::erase_if(records_, [&](const record& r) { return !w_.get(r.cid); });
     has_dead_ = false;
-    reorder_ = true;
+    // The cells hold old indices until build_cells runs; keep queries off them.
+    nx_ = nz_ = 0;
+    wide_.clear();
     fresh_.clear();
 }
 
-void physics::sort_boxes() {
-    // Mean width picks out the odd huge box (a whole harbour floor) that
-    // would otherwise widen every search window.
-    const float wide = width_count_ ? 4.0f * width_sum_ / static_cast<float>(width_count_) + 1e-3f : 0.0f;
-    auto narrow = [&](uint32_t i) { return records_[i].active && records_[i].hi.x - records_[i].lo.x <= wide; };
-
-    if (reorder_) order_.clear();  // indices moved: start again from registration order
-    reorder_ = false;
+void physics::build_cells() {
     fresh_.clear();
-    // Keep last step's order for what is still in, then add what came in
-    // since (refresh_all cleared every record's listed flag).
-    size_t keep = 0;
-    for (uint32_t i : order_)
-        if (i < records_.size() && narrow(i)) {
-            order_[keep++] = i;
-            records_[i].listed = true;
-        }
-    order_.resize(keep);
     wide_.clear();
+    boxes_.clear();
+    nx_ = nz_ = 0;
+    if (width_count_ == 0) return;
+    // The mean size picks out the odd huge box (a whole harbour floor) that
+    // would otherwise widen every query.
+    const float mean = width_sum_ / static_cast<float>(2 * width_count_);
+    const float wide = 4.0f * mean + 1e-3f;
+    float x0 = std::numeric_limits<float>::max(), z0 = x0, x1 = -x0, z1 = -x0;
+    reach_x_ = reach_z_ = 0;
+    size_t n = 0;
     for (uint32_t i = 0; i < records_.size(); ++i) {
-        if (!records_[i].active) continue;
-        if (!narrow(i))
+        const record& r = records_[i];
+        if (!r.active) continue;
+        if (r.hi.x - r.lo.x > wide || r.hi.z - r.lo.z > wide) {
             wide_.push_back(i);
-        else if (!records_[i].listed)
-            order_.push_back(i);
+            continue;
+        }
+        const float cx = 0.5f * (r.lo.x + r.hi.x), cz = 0.5f * (r.lo.z + r.hi.z);
+        x0 = std::min(x0, cx);
+        x1 = std::max(x1, cx);
+        z0 = std::min(z0, cz);
+        z1 = std::max(z1, cz);
+        reach_x_ = std::max(reach_x_, 0.5f * (r.hi.x - r.lo.x));
+        reach_z_ = std::max(reach_z_, 0.5f * (r.hi.z - r.lo.z));
+        ++n;
     }
-    for (uint32_t k = 1; k < order_.size(); ++k) {
-        const uint32_t v = order_[k];
-        const float x = records_[v].lo.x;
-        uint32_t j = k;
-        for (; j > 0 && records_[order_[j - 1]].lo.x > x; --j) order_[j] = order_[j - 1];
-        order_[j] = v;
+    if (n == 0 || !std::isfinite(x0 + x1 + z0 + z1)) return;
+    // About one box per cell, and cells no smaller than a typical box.
+    constexpr int kMaxCells = 64;  // per axis
+    const float wx = x1 - x0, wz = z1 - z0;
+    const float cell = std::max({std::sqrt(wx * wz / static_cast<float>(n)), mean * 2.0f, 1e-3f});
+    nx_ = std::min(static_cast<int>(wx / cell) + 1, kMaxCells);
+    nz_ = std::min(static_cast<int>(wz / cell) + 1, kMaxCells);
+    inv_cell_ = 1.0f / std::max({cell, wx / static_cast<float>(nx_), wz / static_cast<float>(nz_)});
+    x0_ = x0;
+    z0_ = z0;
+    // Counting sort by cell: count, prefix sums, place.
+    const size_t cells = static_cast<size_t>(nx_) * static_cast<size_t>(nz_);
+    start_.assign(cells + 1, 0);
+    cell_of_.assign(records_.size(), UINT32_MAX);
+    for (uint32_t i = 0; i < records_.size(); ++i) {
+        const record& r = records_[i];
+        if (!r.active || r.hi.x - r.lo.x > wide || r.hi.z - r.lo.z > wide) continue;
+        const int cx = std::min(static_cast<int>((0.5f * (r.lo.x + r.hi.x) - x0_) * inv_cell_), nx_ - 1);
+        const int cz = std::min(static_cast<int>((0.5f * (r.lo.z + r.hi.z) - z0_) * inv_cell_), nz_ - 1);
+        cell_of_[i] = static_cast<uint32_t>(cz * nx_ + cx);
+        ++start_[cell_of_[i] + 1];
     }
-    boxes_.resize(order_.size());
-    keys_.resize(order_.size());
-    max_width_ = 0;
-    for (size_t k = 0; k < order_.size(); ++k) {
-        const record& r = records_[order_[k]];
-        boxes_[k] = {r.lo.x, r.hi.x, r.lo.y, r.hi.y, r.lo.z, r.hi.z, order_[k]};
-        keys_[k] = r.lo.x;
-        max_width_ = std::max(max_width_, r.hi.x - r.lo.x);
+    for (size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
+    boxes_.resize(n);
+    for (uint32_t i = 0; i < records_.size(); ++i) {
+        if (cell_of_[i] == UINT32_MAX) continue;
+        const record& r = records_[i];
+        // start_ doubles as the fill cursor and ends shifted by one cell...
+        boxes_[start_[cell_of_[i]]++] = {r.lo.x, r.hi.x, r.lo.y, r.hi.y, r.lo.z, r.hi.z, i};
     }
+    // ...so shift it back.
+    for (size_t c = cells; c > 0; --c) start_[c] = start_[c - 1];
+    start_[0] = 0;
 }
 
 // Calls f(index) once for every active record whose bounding box touches lo..hi.
 template <class F>
 void physics::query(const vec3& lo, const vec3& hi, F&& f) const {
-    auto k = static_cast<size_t>(std::lower_bound(keys_.begin(), keys_.end(), lo.x - max_width_) - keys_.begin());
-    for (; k < boxes_.size() && boxes_[k].lo_x <= hi.x; ++k) {
-        const sorted_box& b = boxes_[k];
-        if (b.hi_x >= lo.x && b.lo_z <= hi.z && b.hi_z >= lo.z && b.lo_y <= hi.y && b.hi_y >= lo.y &&
-            records_[b.index].active)
-            f(b.index);
+    if (nx_ > 0) {
+        const float ax = (lo.x - reach_x_ - x0_) * inv_cell_, bx = (hi.x + reach_x_ - x0_) * inv_cell_;
+        const float az = (lo.z - reach_z_ - z0_) * inv_cell_, bz = (hi.z + reach_z_ - z0_) * inv_cell_;
+        if (bx >= 0 && bz >= 0 && ax < static_cast<float>(nx_) && az < static_cast<float>(nz_)) {
+            const int cx0 = std::max(static_cast<int>(ax), 0), cx1 = std::min(static_cast<int>(bx), nx_ - 1);
+            const int cz0 = std::max(static_cast<int>(az), 0), cz1 = std::min(static_cast<int>(bz), nz_ - 1);
+            for (int z = cz0; z <= cz1; ++z) {
+                const size_t row = static_cast<size_t>(z) * static_cast<size_t>(nx_);
+                const size_t end = start_[row + static_cast<size_t>(cx1) + 1];
+                for (size_t k = start_[row + static_cast<size_t>(cx0)]; k < end; ++k) {
+                    const cell_box& b = boxes_[k];
+                    if (b.lo_x <= hi.x && b.hi_x >= lo.x && b.lo_z <= hi.z && b.hi_z >= lo.z && b.lo_y <= hi.y &&
+                        b.hi_y >= lo.y && records_[b.index].active)
+                        f(b.index);
+                }
+            }
+        }
     }
     for (uint32_t i : wide_)
         if (records_[i].active && boxes_touch(lo, hi, records_[i].lo, records_[i].hi)) f(i);
@@ -350,7 +381,7 @@ void physics::find_contacts() {
                 hit = obb_obb(tb, t.r, obb{o.c, o.u, o.e}, o.r);
             if (hit) candidates_.push_back(oi);
         });
-        // Index order is registration order; the search hands them out by x.
+        // Index order is registration order; the cells hand them out by place.
         std::sort(candidates_.begin(), candidates_.end());
         for (uint32_t oi : candidates_) {
             const record& o = records_[oi];
@@ -362,7 +393,7 @@ void physics::find_contacts() {
 void physics::step() {
     compact();
     refresh_all();
-    sort_boxes();
+    build_cells();
     find_contacts();
     events_.clear();
     size_t i = 0, j = 0;
@@ -419,7 +450,7 @@ void physics::send(object_id to, object_id about, bool enter) {
 
 void physics::remove(collider& c) {
     const component_id id = c.id();
-    // Marked, not erased: the sorted boxes hold indices until the next step.
+    // Marked, not erased: the cells hold indices until the next step.
     for (record& r : records_)
         if (r.cid == id) {
             r.cid = {};
@@ -443,12 +474,10 @@ void physics::remove(collider& c) {
 
 void physics::clear() {
     records_.clear();
-    order_.clear();
     boxes_.clear();
-    keys_.clear();
     wide_.clear();
     fresh_.clear();
-    reorder_ = true;
+    nx_ = nz_ = 0;
     prev_.clear();
     cur_.clear();
     events_.clear();

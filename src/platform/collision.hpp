@@ -109,7 +109,6 @@ private:
         uint32_t seq = 0;  // registration order: the delivery order
         bool active = false;
         bool trigger = false;
-        bool listed = false;  // scratch of sort_boxes: already in order_
         shape_kind kind = shape_kind::box;
         vec3 c{0.0f};             // world centre
         // Box: world images of the local axes (scale included).
@@ -135,32 +134,33 @@ private:
     bool within(object_id o, object_id root) const;  // o is root or below it
     void refresh_all();
     void compact();
-    void sort_boxes();
+    void build_cells();
     template <class F>
     void query(const vec3& lo, const vec3& hi, F&& f) const;
     void find_contacts();
     void deliver(const contact& k, bool enter);
     void send(object_id to, object_id about, bool enter);
 
-    // Broad phase: the bounding boxes of the step sorted by their low x
-    // (insertion sort, since poses change little from one step to the next),
-    // searched by x. Boxes far wider than the rest, and colliders registered
-    // since the last step, are checked against every query instead.
-    struct sorted_box {
+    // Broad phase: a loose grid over x and z rebuilt every step. Each box
+    // goes into the one cell holding its centre; a query widens its own box
+    // by the largest half extent. Boxes far wider than the rest, and
+    // colliders registered since the last step, are checked by every query.
+    struct cell_box {
         float lo_x, hi_x, lo_y, hi_y, lo_z, hi_z;
         uint32_t index;  // into records_
     };
 
     world& w_;
     std::vector<record> records_;  // in registration order, so index order is delivery order
-    std::vector<uint32_t> order_;  // active, narrow records by low x
-    std::vector<sorted_box> boxes_;
-    std::vector<float> keys_;      // boxes_[k].lo_x, packed for the binary search
+    std::vector<cell_box> boxes_;  // grouped by cell, cells row by row
+    std::vector<uint32_t> start_;  // per cell, into boxes_; cells + 1 entries
+    std::vector<uint32_t> cell_of_;
     std::vector<uint32_t> wide_, fresh_;
-    float max_width_ = 0;          // widest x extent in boxes_
-    float width_sum_ = 0;          // x extents of the active boxes, summed by refresh_all
+    float x0_ = 0, z0_ = 0, inv_cell_ = 1;
+    int nx_ = 0, nz_ = 0;
+    float reach_x_ = 0, reach_z_ = 0;  // largest half extents among the boxes in cells
+    float width_sum_ = 0;              // x and z extents of the active boxes, summed by refresh_all
     size_t width_count_ = 0;
-    bool reorder_ = true;          // indices changed: rebuild order_ from scratch
     std::vector<uint32_t> triggers_, candidates_;
     std::vector<contact> prev_, cur_;
     std::vector<std::pair<contact, bool>> events_;

@@ -293,12 +293,6 @@ object* world::get(object_id id) const {
     return s.gen == id.gen && s.obj ? s.obj.get() : nullptr;
 }
 
-component* world::get(component_id id) const {
-    if (!id || id.index >= cslots_.size()) return nullptr;
-    const cslot& s = cslots_[id.index];
-    return s.gen == id.gen ? s.comp : nullptr;
-}
-
 component_id world::register_component(component& c) {
     uint32_t index;
     if (!free_cslots_.empty()) {
@@ -570,8 +564,12 @@ void world::flush_destroyed() {
 void world::clear() {
     world* prev = g_current;
     g_current = this;
-    for (object_id id : std::vector<object_id>(roots_))
-        if (object* o = get(id)) to_destroy_.push_back(o->id_);
+    physics_->clear();  // a torn-down scene delivers no trigger exits
+    // Taken off the root list first: erasing each from it would be quadratic.
+    std::vector<object_id> all;
+    all.swap(roots_);
+    for (object_id id : all)
+        if (object* o = get(id)) destroy_now(*o);
     flush_destroyed();
     for (auto& r : routines_)
         if (r.h) r.h.destroy();
@@ -585,8 +583,7 @@ void world::clear() {
     main_camera_ = {};
     time_ = 0;
     delta_ = 0;
-    tweens_ = std::make_unique<tween_engine>(*this);
-    physics_ = std::make_unique<physics>(*this);
+    tweens_->clear();
     g_current = prev;
 }
 

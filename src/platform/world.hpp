@@ -407,6 +407,12 @@ T* object::get() const {
     return nullptr;
 }
 
+inline component* world::get(component_id id) const {
+    if (!id || id.index >= cslots_.size()) return nullptr;
+    const cslot& s = cslots_[id.index];
+    return s.gen == id.gen ? s.comp : nullptr;
+}
+
 template <class T>
 T* world::get(component_id id) const {
     component* c = get(id);

@@ -234,7 +234,6 @@ TEST_F(boat_speed_test, rays_that_meet_no_boat_ahead_leave_the_speeds_alone) {
         f.path = path.id();
         f.following = false;
         f.set_position(20 / kPathLength, false);
-        f.speed = 7;
         qm::path_follower* other = nullptr;
         if (std::string(c.what) == "a gate's trigger") {
             qm::object& gate = fresh.w.create("gate");
@@ -246,7 +245,6 @@ TEST_F(boat_speed_test, rays_that_meet_no_boat_ahead_leave_the_speeds_alone) {
             hull.set_local_position({0, 0, 26});
             other = &hull.add<qm::path_follower>();
             other->following = false;
-            other->speed = 3;
             fresh.w.create("body", &hull);
             fresh.w.create("tap", &hull);  // no players_clicker
             qm::object& stern = fresh.w.create("stern", &hull);
@@ -258,10 +256,13 @@ TEST_F(boat_speed_test, rays_that_meet_no_boat_ahead_leave_the_speeds_alone) {
             crossing.set_local_euler({0, 90, 0});
             other = &game_world::follower(crossing);
             other->following = false;
-            other->speed = 3;
             spacing(crossing, false);
         }
-        fresh.w.activate_pending();
+        // The colliders take their places in the first frame; what the ray
+        // saw before that has eased out after 0.3 s.
+        fresh.run_for(0.35);
+        f.speed = 7;
+        if (other) other->speed = 3;
         fresh.run_for(1);
         EXPECT_NEAR(f.speed, c.expected, 0.05f);
         if (other) {

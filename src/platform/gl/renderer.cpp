@@ -511,6 +511,7 @@ void gl_renderer::impl::draw_meshes(const camera_view& view, bool transparent) {
         std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->depth > b->depth; });
     const GLint colors = mesh.loc("u_colors");
     for (const draw_item* it : order) {
+        glFrontFace(glm::determinant(glm::mat3(it->model)) < 0 ? GL_CW : GL_CCW);  // mirrored by a scale
         mesh.set("u_model", it->model);
         glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it->model)));
         glUniformMatrix3fv(mesh.loc("u_normal_mat"), 1, GL_FALSE, glm::value_ptr(nm));
@@ -672,14 +673,19 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);  // recipes are not all closed or consistently wound
+    if (std::getenv("QM_NOCULL")) glDisable(GL_CULL_FACE); else glEnable(GL_CULL_FACE);  // TEMP
+    glCullFace(GL_BACK);
     m.draw_meshes(view, false);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const float time = static_cast<float>(std::fmod(w.time(), 3600.0));
+    glDisable(GL_CULL_FACE);
     for (const water_item& wi : m.waters) m.draw_water(view, wi, time);
+    glEnable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     m.draw_meshes(view, true);
+    glFrontFace(GL_CCW);
+    glDisable(GL_CULL_FACE);
     m.draw_particles(view, m.effects, false);
 
     glDisable(GL_DEPTH_TEST);
