@@ -4,6 +4,7 @@
 //   followers             32 path_follower updates
 //   followers_physics     the same + one physics step + 32 ray casts
 //   physics_still         physics step + 32 ray casts with nothing moving
+//   rays                  the 32 ray casts alone
 //   world_frame           a whole world step with all of the above inside
 //
 // Physics + rays of a moving scene = followers_physics - followers.
@@ -131,6 +132,11 @@ void physics_still(benchmark::State& state) {
     }
 }
 
+void rays(benchmark::State& state) {
+    traffic t(false);
+    for (auto _ : state) benchmark::DoNotOptimize(t.cast_all());
+}
+
 void world_frame(benchmark::State& state) {
     traffic t(true);
     for (auto _ : state) t.w.step(1.0 / 60);
@@ -141,6 +147,7 @@ void world_frame(benchmark::State& state) {
 BENCHMARK(followers);
 BENCHMARK(followers_physics);
 BENCHMARK(physics_still);
+BENCHMARK(rays);
 BENCHMARK(world_frame);
 
 }  // namespace

@@ -92,9 +92,11 @@ def boat_template(lane):
             },
             {
                 # Rearmost part of the boat: the look-ahead ray of the boat behind meets it first.
+                # It reaches a little behind the hull, so that a boosted boat closing on a boat
+                # standing still sees it early enough to stop short of it.
                 "name": "stern",
                 "tag": "traffic_cube",
-                "components": {"collider": {"shape": "box", "size": [1.3, 0.8, 0.3], "center": [0, 0.4, -1.85]}},
+                "components": {"collider": {"shape": "box", "size": [1.3, 0.8, 1.2], "center": [0, 0.4, -2.3]}},
             },
             {
                 "name": "creation_fx",

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/session.hpp"
 #include "platform/backends/openal_audio.hpp"
@@ -23,6 +24,13 @@ int run_desktop(const options& o) {
     std::string error;
     if (!open_session(s, o, true, error)) {
         std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
+        return 1;
+    }
+    // Without any display SDL would try each driver and print their
+    // complaints; one line says it better.
+    auto unset = [](const char* v) { return !std::getenv(v) || !*std::getenv(v); };
+    if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("SDL_VIDEODRIVER")) {
+        std::fprintf(stderr, "quillmoor: no display: cannot open a window (set DISPLAY, or use --headless)\n");
         return 1;
     }
     qm::sdl_window window;

@@ -71,8 +71,13 @@ void money_scr::rise(qm::object& popup, qm::object_id from) {
         popup.set_position({p.x, p.y, 0});
     }
     qm::object_id id = popup.id();
+    // The flight may outlive this component: find it again by handle.
+    qm::world& world = w();
+    qm::component_id self = this->id();
     w().tweens().move_local_axis(id, qm::axis::y, popup.local_position().y + kRise, kStageSeconds,
-                                 {.on_complete = [this, id] { asama_2(id); }});
+                                 {.on_complete = [&world, self, id] {
+                                     if (auto* m = world.get<money_scr>(self)) m->asama_2(id);
+                                 }});
 }
 
 void money_scr::add_money(qm::object_id pos) {
@@ -118,8 +123,8 @@ void money_scr::asama_2(qm::object_id clon) {
     if (!w().get(clon)) return;
     w().tweens().scale(clon, qm::vec3(0.5f), kStageSeconds);
     qm::vec3 to = target ? target->position() : qm::vec3(0.0f);
-    w().tweens().move(clon, to, kStageSeconds, {.on_complete = [this, clon] {
-                          if (qm::object* o = w().get(clon)) o->show(false);
+    w().tweens().move(clon, to, kStageSeconds, {.on_complete = [&world = w(), clon] {
+                          if (qm::object* o = world.get(clon)) o->show(false);
                       }});
 }
 

@@ -13,26 +13,14 @@ namespace qm {
 // ---- per-world view state ---------------------------------------------------------
 
 namespace detail {
-namespace {
-// Carries the state as an end-of-frame hook that does nothing when called.
-struct view_hook {
-    std::shared_ptr<view_state> state = std::make_shared<view_state>();
-    void operator()(world&) const {}
-};
-}  // namespace
 
 view_state& view_of(world& w) {
-    for (auto& f : w.end_of_frame)
-        if (auto* h = f.target<view_hook>()) return *h->state;
-    view_hook h;
-    view_state& s = *h.state;
-    w.end_of_frame.emplace_back(std::move(h));
-    return s;
+    if (!w.view_data) w.view_data = std::make_shared<view_state>();
+    return *static_cast<view_state*>(w.view_data.get());
 }
 
 const view_state& view_of(const world& w) {
-    for (auto& f : w.end_of_frame)
-        if (auto* h = f.target<view_hook>()) return *h->state;
+    if (w.view_data) return *static_cast<const view_state*>(w.view_data.get());
     static const view_state defaults;
     return defaults;
 }

@@ -270,7 +270,6 @@ void physics::compact() {
 void physics::build_cells() {
     fresh_.clear();
     wide_.clear();
-    boxes_.clear();
     nx_ = nz_ = 0;
     if (width_count_ == 0) return;
     // The mean size picks out the odd huge box (a whole harbour floor) that
@@ -296,6 +295,7 @@ void physics::build_cells() {
         reach_z_ = std::max(reach_z_, 0.5f * (r.hi.z - r.lo.z));
         ++n;
     }
+    boxes_.resize(n);
     if (n == 0 || !std::isfinite(x0 + x1 + z0 + z1)) return;
     // About one box per cell, and cells no smaller than a typical box.
     constexpr int kMaxCells = 64;  // per axis
@@ -319,7 +319,6 @@ void physics::build_cells() {
         ++start_[cell_of_[i] + 1];
     }
     for (size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
-    boxes_.resize(n);
     for (uint32_t i = 0; i < records_.size(); ++i) {
         if (cell_of_[i] == UINT32_MAX) continue;
         const record& r = records_[i];

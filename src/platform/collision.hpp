@@ -30,7 +30,9 @@ public:
     void on_enable() override;
     void on_disable() override;
     void on_destroy() override;
-    shape_kind kind() const { return shape == "sphere" ? shape_kind::sphere : shape_kind::box; }
+    shape_kind kind() const {
+        return shape.size() == 6 && shape == "sphere" ? shape_kind::sphere : shape_kind::box;
+    }
     /// Enabled with its object and all parents shown (tracked through the
     /// enable and disable handlers).
     bool live() const { return live_; }

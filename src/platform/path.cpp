@@ -320,16 +320,17 @@ void path_follower::update() {
 }
 
 void path_follower::move_by(const spline_path& sp, double fraction) {
+    const bool stop = stops();
     const double from = position;
     double to = from + fraction;
-    if (stops())
+    if (stop)
         to = std::clamp(to, 0.0, 1.0);
     else
         to -= std::floor(to);
     position = to;
     snap();
-    const double distance = stops() ? std::fabs(to - from) : std::fabs(fraction);
-    if (fire_markers && distance > 0) fire_crossed(sp, from, distance, fraction < 0 ? -1 : 1);
+    const double distance = stop ? std::fabs(to - from) : std::fabs(fraction);
+    if (fire_markers && distance > 0) fire_crossed(sp, from, distance, fraction < 0 ? -1 : 1, !stop);
 }
 
 void path_follower::set_path(object_id p) {
@@ -351,17 +352,16 @@ void path_follower::set_position(double t, bool fire_markers_on_the_way) {
     const int dir = direction();
     double distance = dir > 0 ? t - from : from - t;
     if (wraps && distance < 0) distance += 1;
-    if (distance > 0) fire_crossed(*sp, from, distance, dir);
+    if (distance > 0) fire_crossed(*sp, from, distance, dir, wraps);
 }
 
 // Markers whose position lies within `distance` (fraction of length) ahead
-// of `from` in direction `dir`, nearest first. The start point itself is
+// of `from` in direction `dir` (across the ends when `wraps`), nearest first. The start point itself is
 // excluded and the end point included, so a follower resting on a marker
 // fires it once.
-void path_follower::fire_crossed(const spline_path& sp, double from, double distance, int dir) {
+void path_follower::fire_crossed(const spline_path& sp, double from, double distance, int dir, bool wraps) {
     const auto& ms = sp.markers();
     crossing_.clear();
-    const bool wraps = !stops();
     const size_t n = ms.size();
     if (n == 0) return;
     if (dir > 0) {

@@ -107,7 +107,7 @@ private:
     bool stops() const;
     int direction() const;
     void move_by(const spline_path& sp, double fraction);
-    void fire_crossed(const spline_path& sp, double from, double distance, int dir);
+    void fire_crossed(const spline_path& sp, double from, double distance, int dir, bool wraps);
     void fire(component_id marker);
 
     mutable object_id resolved_path_{};

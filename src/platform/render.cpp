@@ -119,9 +119,7 @@ color mesh_renderer::slot_color(size_t i) const {
 
 // ---- particle presets ---------------------------------------------------------------
 
-namespace {
-
-struct preset_desc {
+struct particle_preset {
     const char* name;
     particle_effect::shape shape;
     int burst;            // particles at the start of a play
@@ -138,11 +136,13 @@ struct preset_desc {
     std::array<color, 4> colors;
 };
 
+namespace {
+
 constexpr color rgb(float r, float g, float b, float a = 1.0f) { return color{r, g, b, a}; }
 
-const std::array<preset_desc, 8>& presets() {
+const std::array<particle_preset, 8>& presets() {
     using s = particle_effect::shape;
-    static const std::array<preset_desc, 8> table{{
+    static const std::array<particle_preset, 8> table{{
         {"sparkle", s::star, 4, 14, 0.5f, 1.0f, 0.7f, 0.3f, 0.8f, 0.0f, 0.2f, 0, 0.5f, 0.25f, 0.45f, 0.6f, 2.0f,
          {rgb(1, 1, 1), rgb(1, 0.97f, 0.7f), rgb(1, 0.85f, 0.35f), rgb(0.85f, 0.95f, 1)}},
         {"splash", s::droplet, 26, 0, 0.5f, 0.9f, 0.3f, 2.5f, 4.5f, 1.0f, 2.5f, 9, 0.5f, 0.12f, 0.25f, 0.5f, 0,
@@ -163,7 +163,7 @@ const std::array<preset_desc, 8>& presets() {
     return table;
 }
 
-const preset_desc& find_preset(const std::string& name) {
+const particle_preset& find_preset(const std::string& name) {
     for (auto& p : presets())
         if (name == p.name) return p;
     static std::set<std::string> warned;
@@ -197,7 +197,7 @@ void particle_effect::resolve_preset() {
 }
 
 particle_effect::shape particle_effect::particle_shape() const {
-    return preset_ ? static_cast<const preset_desc*>(preset_)->shape : shape::star;
+    return preset_ ? preset_->shape : shape::star;
 }
 
 void particle_effect::start() {
@@ -206,7 +206,7 @@ void particle_effect::start() {
 
 void particle_effect::play() {
     resolve_preset();
-    const auto& d = *static_cast<const preset_desc*>(preset_);
+    const auto& d = *preset_;
     ++plays_;
     // Seeded by the component's slot and the play count: the same effect in
     // the same scene replays the same way, and the world's sequence is untouched.
@@ -223,7 +223,7 @@ void particle_effect::play() {
 void particle_effect::stop() { emitting_ = false; }
 
 void particle_effect::emit(int n) {
-    const auto& d = *static_cast<const preset_desc*>(preset_);
+    const auto& d = *preset_;
     const vec3 origin = obj().position();
     for (auto& p : parts_) {
         if (n <= 0) break;
@@ -255,7 +255,7 @@ void particle_effect::emit(int n) {
 void particle_effect::update() {
     if (!emitting_ && alive_ == 0) return;
     resolve_preset();
-    const auto& d = *static_cast<const preset_desc*>(preset_);
+    const auto& d = *preset_;
     const float dt = w().delta();
     if (emitting_) {
         emit_time_ += dt;
@@ -292,7 +292,7 @@ void particle_effect::update() {
 }
 
 float particle_effect::size_at(const particle& p) const {
-    const auto* d = static_cast<const preset_desc*>(preset_);
+    const auto* d = preset_;
     float t = p.life > 0 ? p.age / p.life : 1.0f;
     float grow = d ? d->grow : 1.0f;
     float s = p.size * glm::mix(1.0f, grow, t);

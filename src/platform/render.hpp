@@ -67,6 +67,8 @@ private:
 /// it up from then on.
 void add_code_mesh(std::string name, mesh_data m);
 
+struct particle_preset;
+
 /// A small burst or stream of particles, simulated on game time in world
 /// space (in canvas units when the object is under a canvas, where one unit of
 /// effect size is 60 canvas units). At most a few dozen particles; nothing is
@@ -122,7 +124,7 @@ private:
     void resolve_preset();
     std::array<particle, kMaxParticles> parts_{};
     random rng_;
-    const void* preset_ = nullptr;  // the preset table entry
+    const particle_preset* preset_ = nullptr;
     std::string preset_name_;
     float unit_ = 1;
     float emit_time_ = 0;

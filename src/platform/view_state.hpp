@@ -4,7 +4,7 @@
 // game code; it reaches the world through `view.hpp`, `camera.hpp` and `ui.hpp`.
 //
 // It lives as long as its world and survives scene changes (the window does),
-// so it rides on the world as one of its end-of-frame hooks.
+// in the world's view_data slot.
 #include <cstdint>
 #include <utility>
 #include <vector>

@@ -301,6 +301,10 @@ public:
     /// headless driver hook in here.
     std::vector<std::function<void(world&)>> end_of_frame;
 
+    /// State the camera and screen-space layer keep per world (window size,
+    /// virtual cameras, the held button); it outlives scene changes.
+    std::shared_ptr<void> view_data;
+
 private:
     friend class object;
     friend class component;

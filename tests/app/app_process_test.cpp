@@ -95,10 +95,12 @@ TEST_F(app_process, help_version_and_wrong_flags) {
 }
 
 TEST_F(app_process, no_display_is_one_line_and_headless_still_plays) {
-    run_result windowed = run("--data-dir '" + (tmp_ / "data").string() + "'", "", "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
-    EXPECT_EQ(windowed.code, 1);
-    ASSERT_EQ(lines_of(windowed.err).size(), 1u) << windowed.err;
-    EXPECT_NE(windowed.err.find("display"), std::string::npos) << windowed.err;
+    for (const char* env : {"-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11"}) {
+        run_result windowed = run("--data-dir '" + (tmp_ / "data").string() + "'", "", env);
+        EXPECT_EQ(windowed.code, 1) << env;
+        ASSERT_EQ(lines_of(windowed.err).size(), 1u) << env << ": " << windowed.err;
+        EXPECT_NE(windowed.err.find("display"), std::string::npos) << windowed.err;
+    }
 
     // No display and no sound device: the scripted game runs and earns.
     run_result headless = run("--headless", "{\"do\":\"wait\",\"seconds\":4}\n{\"do\":\"log\"}\n",

@@ -3,7 +3,9 @@
 // store, time, keys and taps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/driver.hpp"
 #include "platform/scene_file.hpp"

@@ -2,8 +2,10 @@
 // shuts once the last boat has left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "support/game_fixture.hpp"
 

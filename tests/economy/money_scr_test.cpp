@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/game_fixture.hpp"
 
@@ -120,6 +121,14 @@ TEST_F(money_scr_test, a_pop_up_rises_from_the_payer_and_flies_to_the_balance) {
     pay();
     EXPECT_TRUE(p.shown()) << "the first pop-up of the pool is free again";
     EXPECT_EQ(p.child(size_t{0})->get<qm::ui_text>()->text, "5$");
+}
+
+TEST_F(money_scr_test, a_pop_up_in_flight_outlives_a_removed_money_scr) {
+    pay();
+    qm::object& p = *g.w.get(g.money->moneyPool[0]);
+    g.w.destroy(*g.money);
+    g.run_for(1.2);  // the rise ends with no controller left to send it on
+    EXPECT_TRUE(p.shown());
 }
 
 TEST_F(money_scr_test, a_payment_with_the_whole_pool_busy_shows_nothing_but_still_pays) {

@@ -3,6 +3,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <cstdlib>
+
 namespace qm {
 
 openal_audio::~openal_audio() {
@@ -14,6 +16,8 @@ openal_audio::~openal_audio() {
 }
 
 bool openal_audio::open(std::string& error) {
+    // OpenAL Soft prints its own errors; the game says it in one line instead.
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
     ALCdevice* dev = alcOpenDevice(nullptr);
     if (!dev) {
         error = "no sound device: playing without sound";

@@ -124,6 +124,7 @@ struct gl_renderer::impl {
     const gpu_mesh* upload(const mesh_data& m);
     GLuint blended_vao(const mesh_renderer& r, const mesh_data& m, const gpu_mesh& g);
     void collect(world& w, const camera_view& view);
+    void fit_shadow(vec3 lo, vec3 hi);
     void shadow_pass();
     void waterline_pass(const water_item& wi);
     void set_lighting(gl::program& p, const camera_view& view);
@@ -365,9 +366,12 @@ void gl_renderer::impl::collect(world& w, const camera_view& view) {
         }
     }
     shadow_on = shadow_fbo && lo.x <= hi.x;
-    if (!shadow_on) return;
-    // An orthographic sun view around the casters, on a coarse grid so that
-    // small moves of a boat do not make the whole map swim.
+    if (shadow_on) fit_shadow(lo, hi);
+}
+
+// An orthographic sun view around the casters' bounds, on a coarse grid so
+// that small moves of a boat do not make the whole map swim.
+void gl_renderer::impl::fit_shadow(vec3 lo, vec3 hi) {
     lo = glm::floor(lo / 4.0f) * 4.0f - 2.0f;
     hi = glm::ceil(hi / 4.0f) * 4.0f + 2.0f;
     lo.y = std::min(lo.y, -1.0f);
@@ -511,7 +515,9 @@ void gl_renderer::impl::draw_meshes(const camera_view& view, bool transparent) {
         std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->depth > b->depth; });
     const GLint colors = mesh.loc("u_colors");
     for (const draw_item* it : order) {
-        glFrontFace(glm::determinant(glm::mat3(it->model)) < 0 ? GL_CW : GL_CCW);  // mirrored by a scale
+        // Recipes wind fronts counter-clockwise in a right-handed frame; the
+        // left-handed view shows them clockwise, and a mirroring scale flips that again.
+        glFrontFace(glm::determinant(glm::mat3(it->model)) < 0 ? GL_CCW : GL_CW);
         mesh.set("u_model", it->model);
         glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it->model)));
         glUniformMatrix3fv(mesh.loc("u_normal_mat"), 1, GL_FALSE, glm::value_ptr(nm));
@@ -673,7 +679,7 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    if (std::getenv("QM_NOCULL")) glDisable(GL_CULL_FACE); else glEnable(GL_CULL_FACE);  // TEMP
+    glEnable(GL_CULL_FACE);  // thin recipe parts have two sides
     glCullFace(GL_BACK);
     m.draw_meshes(view, false);
     glEnable(GL_BLEND);
