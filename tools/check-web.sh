@@ -9,6 +9,8 @@ if ! command -v em++ >/dev/null 2>&1; then
   exit 1
 fi
 
+# (Emscripten's clang 14 only has the experimental coroutine header, which it
+# calls deprecated.)
 # Only the header-only libraries the portable code may use, not the host's
 # whole include folder.
 inc=$(mktemp -d)
@@ -23,5 +25,5 @@ mapfile -t files < <(ls src/platform/*.cpp src/platform/gl/*.cpp 2>/dev/null;
 
 jobs=${JOBS:-$(nproc)}
 printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} sh -c \
-  'em++ -std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-unused-command-line-argument -Isrc -I"$1" -I"$1/stb" "$2" || { echo "check-web: $2 does not compile for the web" >&2; exit 255; }' _ "$inc" {}
+  'em++ -std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-unused-command-line-argument -Wno-deprecated-experimental-coroutine -Isrc -isystem "$1" -isystem "$1/stb" "$2" || { echo "check-web: $2 does not compile for the web" >&2; exit 255; }' _ "$inc" {}
 echo "check-web: ${#files[@]} files compile with em++"
