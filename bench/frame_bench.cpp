@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 
 #include "app/register.hpp"
@@ -53,6 +55,27 @@ void BM_game_frame_32_boats(benchmark::State& state) {
 }
 BENCHMARK(BM_game_frame_32_boats)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+/// `frame_bench --frames N` steps the busy scene exactly N times and exits:
+/// a fixed amount of work for instruction counters (valgrind --tool=callgrind),
+/// which a shared, noisy machine cannot disturb.
+int run_frames(long n) {
+    qm::register_all_types();
+    app::options o;
+    app::session s;
+    std::string error;
+    qm::log::set_quiet_notices(true);
+    if (!app::open_session(s, o, false, error) || !busy_scene(s.world, 8)) return 1;
+    for (long i = 0; i < n; ++i) s.world.step(1.0 / 60);
+    std::printf("%ld frames\n", n);
+    return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--frames") return run_frames(std::atol(argv[2]));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

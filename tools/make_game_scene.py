@@ -272,7 +272,8 @@ def main():
         "templates": [
             boat_template(1), boat_template(2), boat_template(3), boat_template(4),
             popup_template(),
-            {"name": "parilti", "components": {"particle_effect": {"preset": "sparkle", "looping": True}}},
+            {"name": "parilti", "scale": 3.5, "position": [0, 1.2, 0],
+             "components": {"particle_effect": {"preset": "sparkle", "looping": True}}},
         ] + model_templates(),
         "objects": [
             {

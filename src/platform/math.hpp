@@ -1,6 +1,8 @@
 #pragma once
 // Vector types of the engine: glm, with degrees at the edges and radians inside.
 #define GLM_FORCE_SILENT_WARNINGS
+// Matrix and vector operators inline: out of line they cost a frame dearly.
+#define GLM_FORCE_INLINE
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>

@@ -319,6 +319,13 @@ void path_follower::update() {
     move_by(*sp, backwards ? -step : step);
 }
 
+namespace {
+// Into 0..1 for a looping follower. Both ends are the same point of a loop,
+// and a position of exactly 1 stays 1: a follower put at the end of its path
+// (travelling backwards from there) must read as being at the end.
+double wrap_unit(double t) { return t < 0 || t > 1 ? t - std::floor(t) : t; }
+}  // namespace
+
 void path_follower::move_by(const spline_path& sp, double fraction) {
     const bool stop = stops();
     const double from = position;
@@ -326,7 +333,7 @@ void path_follower::move_by(const spline_path& sp, double fraction) {
     if (stop)
         to = std::clamp(to, 0.0, 1.0);
     else
-        to -= std::floor(to);
+        to = wrap_unit(to);
     position = to;
     snap();
     const double distance = stop ? std::fabs(to - from) : std::fabs(fraction);
@@ -343,7 +350,7 @@ void path_follower::set_path(object_id p) {
 void path_follower::set_position(double t, bool fire_markers_on_the_way) {
     ++jumps_;
     const bool wraps = !stops();
-    t = wraps ? t - std::floor(t) : std::clamp(t, 0.0, 1.0);
+    t = wraps ? wrap_unit(t) : std::clamp(t, 0.0, 1.0);
     const double from = position;
     position = t;
     snap();

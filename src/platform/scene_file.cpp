@@ -79,7 +79,7 @@ public:
         }
         // Templates are complete before any "use" entry clones them.
         apply(templates_);
-        if (doc.contains("objects")) make_list(doc["objects"], nullptr, source_, "objects");
+        if (doc.contains("objects")) make_list(doc["objects"], nullptr, source_, "objects", scene_);
         if (doc.contains("include")) {
             const json& inc = doc["include"];
             if (!inc.is_array()) fail(source_, "include", "expected a list of file names");
@@ -108,13 +108,14 @@ private:
         if (!ok) fail(file, path, "cannot read the included file " + fname);
         json doc = parse(text, fname);
         if (!doc.is_object() || !doc.contains("objects")) fail(fname, "", "expected an object with \"objects\"");
-        make_list(doc["objects"], parent, fname, "objects");
+        make_list(doc["objects"], parent, fname, "objects", scene_);
         --depth_;
     }
 
-    void make_list(const json& list, object* parent, const std::string& file, const std::string& path) {
+    void make_list(const json& list, object* parent, const std::string& file, const std::string& path,
+                   std::vector<pending_fields>& out) {
         if (!list.is_array()) fail(file, path, "expected a list of objects");
-        for (size_t i = 0; i < list.size(); ++i) make(list[i], parent, file, path + "[" + std::to_string(i) + "]", scene_);
+        for (size_t i = 0; i < list.size(); ++i) make(list[i], parent, file, path + "[" + std::to_string(i) + "]", out);
     }
 
     static vec3 read_vec3(const json& j, bool allow_number) {
@@ -168,7 +169,7 @@ private:
                 } else if (k == "components") {
                     components(*o, v, file, p, out);
                 } else if (k == "children") {
-                    make_list(v, o, file, p);
+                    make_list(v, o, file, p, out);
                 } else if (k != "use") {
                     fail(file, p, "unknown entry");
                 }

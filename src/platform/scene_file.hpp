@@ -19,7 +19,8 @@
 // Components may also be a list: [{"type": "gate_scr", "enabled": false, ...}].
 // A reference is an object name (scene objects first, then templates), a path
 // of names from a root ("gate_1/leaf"), or null. A path segment may be a child
-// index.
+// index. Templates are complete before the scene's objects exist, so a
+// template may refer to templates only.
 #include <stdexcept>
 #include <string>
 #include <string_view>

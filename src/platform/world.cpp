@@ -174,16 +174,24 @@ void object::set_local_scale(vec3 s) {
 }
 
 const mat4& object::world_matrix() const {
-    if (dirty_) {
+    if (!dirty_) return world_matrix_;
+    object* p = parent();
+    // Most children (colliders, holders, effect points) are only offset from
+    // their parent: no rotation, no scale, so no matrix product.
+    bool plain = rot_.w == 1.0f && rot_.x == 0.0f && rot_.y == 0.0f && rot_.z == 0.0f && scale_ == vec3(1.0f);
+    if (p && plain) {
+        const mat4& pm = p->world_matrix();
+        world_matrix_ = pm;
+        world_matrix_[3] = pm[0] * pos_.x + pm[1] * pos_.y + pm[2] * pos_.z + pm[3];
+    } else {
         mat4 local = glm::mat4_cast(rot_);
         local[0] *= scale_.x;
         local[1] *= scale_.y;
         local[2] *= scale_.z;
         local[3] = vec4(pos_, 1.0f);
-        object* p = parent();
         world_matrix_ = p ? p->world_matrix() * local : local;
-        dirty_ = false;
     }
+    dirty_ = false;
     return world_matrix_;
 }
 

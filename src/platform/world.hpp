@@ -162,7 +162,8 @@ public:
     void set_rotation(quat q);
     /// Turns the object so that its forward axis (+z) points at `target`.
     void look_at(vec3 target, vec3 up = {0, 1, 0});
-    vec3 forward() const { return rotation() * vec3{0, 0, 1}; }
+    /// Unit +z of the object in the world.
+    vec3 forward() const { return glm::normalize(vec3(world_matrix()[2])); }
     const mat4& world_matrix() const;
 
     /// First component of type T (exact type or derived), or null.

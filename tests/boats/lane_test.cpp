@@ -153,10 +153,9 @@ TEST_F(lane_test, at_the_end_of_a_path_a_boat_jumps_onto_a_path_of_its_lane) {
 }
 
 // Held by the boat ahead right after its jump, a boat must stay on the path it
-// jumped to. Lanes 2 and 4 jump to position 1, which the follower's loop mode
-// now reads back as 0, below the jump threshold again; enable once the
-// follower keeps an explicit position of 1.
-TEST_F(lane_test, DISABLED_a_boat_standing_still_after_its_jump_jumps_once) {
+// jumped to. Lanes 2 and 4 jump to position 1, which a looping follower must
+// not read back as 0 (below their jump threshold again).
+TEST_F(lane_test, a_boat_standing_still_after_its_jump_jumps_once) {
     for (int lane = 1; lane <= 4; ++lane) {
         SCOPED_TRACE(lane);
         qm::object& boat = g.spawn_boat(lane, "boat");

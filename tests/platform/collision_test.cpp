@@ -136,6 +136,20 @@ TEST_F(collision_test, leaving_by_hiding_destroying_or_disabling) {
     }
 }
 
+TEST_F(collision_test, tearing_the_scene_down_delivers_no_exits) {
+    add_box("gate", {0, 0, 0}, {2, 2, 2}, true);
+    add_box("boat", {0, 0, 0}, {1, 1, 1}, false);
+    w.activate_pending();
+    EXPECT_EQ(step().size(), 2u);
+    g_events.clear();
+    w.clear();
+    EXPECT_TRUE(g_events.empty()) << "a gate must not pay out or swing while the scene goes away";
+    add_box("gate", {0, 0, 0}, {2, 2, 2}, true);
+    add_box("boat", {0, 0, 0}, {1, 1, 1}, false);
+    w.activate_pending();
+    EXPECT_EQ(step().size(), 2u) << "the next scene starts with no contacts left over";
+}
+
 TEST_F(collision_test, only_trigger_against_solid_pairs_of_different_objects_count) {
     add_box("gate", {0, 0, 0}, {2, 2, 2}, true);
     add_box("zone", {0.5f, 0, 0}, {2, 2, 2}, true);  // trigger on trigger: nothing

@@ -29,7 +29,8 @@ TEST_F(scene_file_test, builds_objects_components_references_and_template_uses) 
       "scene": "Test",
       "templates": [
         {"name": "boat", "components": {"holder": {"target": "boat/hull", "speed": 40}},
-         "children": [{"name": "hull", "tag": "player_1"}]}
+         "children": [{"name": "hull", "tag": "player_1", "components": {"holder": {"target": "buoy", "count": 2}}}]},
+        {"name": "buoy"}
       ],
       "objects": [
         {"name": "gate", "position": [1, 2, 3], "rotation": [90, 0, 0], "scale": 2,
@@ -57,6 +58,10 @@ TEST_F(scene_file_test, builds_objects_components_references_and_template_uses) 
     EXPECT_EQ(bh->speed, 40) << "the template's value";
     EXPECT_EQ(bh->count, 7) << "the use entry's override";
     EXPECT_EQ(w.get(bh->target), boat->child(size_t{0})) << "the reference follows the copy";
+    auto* hull = boat->child(size_t{0})->get<holder>();
+    EXPECT_EQ(hull->count, 2) << "a template's children are complete before it is used";
+    ASSERT_NE(w.get(hull->target), nullptr);
+    EXPECT_EQ(w.get(hull->target)->name(), "buoy") << "templates may refer to other templates";
     EXPECT_EQ(w.find_all_by_tag("player_1").size(), 1u) << "templates themselves are not in play";
 }
 
