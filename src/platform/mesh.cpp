@@ -46,6 +46,7 @@
 #include <nlohmann/json.hpp>
 
 #include "log.hpp"
+#include "text_file.hpp"
 #include "mesh_shapes.hpp"
 
 namespace qm {
@@ -514,26 +515,6 @@ std::vector<mat4> read_mirrors(fields& part) {
     return out;
 }
 
-std::string read_text_file(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string where_in_text(std::string_view text, size_t byte) {
-    size_t line = 1, col = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(col);
-}
 
 json parse_recipe(std::string_view text) {
     try {
@@ -543,7 +524,7 @@ json parse_recipe(std::string_view text) {
         std::string msg = e.what();
         auto cut = msg.find(": ", msg.find("parse error"));
         if (cut != std::string::npos) msg = msg.substr(cut + 2);
-        throw bad_recipe{where_in_text(text, e.byte), msg};
+        throw bad_recipe{text_position(text, e.byte), msg};
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "log.hpp"
+#include "text_file.hpp"
 #include "refs.hpp"
 #include "world.hpp"
 
@@ -13,27 +14,6 @@ namespace {
 
 std::string g_scene_dir = "assets/scenes";
 
-std::string read_file(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-/// Line and column of a byte offset, for JSON syntax errors.
-std::string where_in_text(std::string_view text, size_t byte) {
-    size_t line = 1, col = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(col);
-}
 
 json parse(std::string_view text, const std::string& source) {
     try {
@@ -42,7 +22,7 @@ json parse(std::string_view text, const std::string& source) {
         std::string msg = e.what();
         auto cut = msg.find("parse error");
         if (cut != std::string::npos) msg = msg.substr(cut);
-        throw scene_error(source + ": " + where_in_text(text, e.byte == 0 ? 0 : e.byte - 1) + ": " + msg);
+        throw scene_error(source + ": " + text_position(text, e.byte == 0 ? 0 : e.byte - 1) + ": " + msg);
     }
 }
 
@@ -104,7 +84,7 @@ private:
             fail(file, path, "include names a file outside the scene folder");
         if (++depth_ > 8) fail(file, path, "includes nest too deep");
         bool ok = false;
-        std::string text = read_file(g_scene_dir + "/" + fname, ok);
+        std::string text = read_text_file(g_scene_dir + "/" + fname, ok);
         if (!ok) fail(file, path, "cannot read the included file " + fname);
         json doc = parse(text, fname);
         if (!doc.is_object() || !doc.contains("objects")) fail(fname, "", "expected an object with \"objects\"");
@@ -296,13 +276,13 @@ bool load_scene(world& w, const std::string& scene_name) {
     w.clear();
     try {
         bool ok = false;
-        std::string index_text = read_file(g_scene_dir + "/scenes.json", ok);
+        std::string index_text = read_text_file(g_scene_dir + "/scenes.json", ok);
         if (!ok) throw scene_error("scenes.json: cannot read the list of scenes");
         json index = parse(index_text, "scenes.json");
         if (!index.is_object() || !index.contains(scene_name) || !index[scene_name].is_string())
             throw scene_error("scenes.json: no scene named \"" + scene_name + "\"");
         std::string file = index[scene_name].get<std::string>();
-        std::string text = read_file(g_scene_dir + "/" + file, ok);
+        std::string text = read_text_file(g_scene_dir + "/" + file, ok);
         if (!ok) throw scene_error(file + ": cannot read the file");
         w.set_scene_name(scene_name);
         load_scene_text(w, text, file);
