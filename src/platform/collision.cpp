@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "log.hpp"
@@ -198,8 +199,17 @@ bool physics::refresh(record& r) const {
     r.active = c->live();
     if (!r.active) return true;
     r.trigger = c->is_trigger;
-    r.kind = c->kind();
-    const mat4& m = c->obj().world_matrix();
+    const shape_kind kind = c->kind();
+    const object& o = c->obj();
+    const mat4& m = o.world_matrix();
+    if (r.posed && r.version == o.matrix_version() && r.kind == kind &&
+        std::memcmp(&r.center, &c->center, sizeof(vec3)) == 0 && std::memcmp(&r.size, &c->size, sizeof(vec3)) == 0)
+        return true;
+    r.posed = true;
+    r.version = o.matrix_version();
+    r.center = c->center;
+    r.size = c->size;
+    r.kind = kind;
     r.c = vec3(m * vec4(c->center, 1));
     if (r.kind == shape_kind::sphere) {
         const float s2 = std::max({glm::dot(vec3(m[0]), vec3(m[0])), glm::dot(vec3(m[1]), vec3(m[1])),

@@ -122,6 +122,11 @@ private:
         mutable vec3 u[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // unit box axes
         mutable vec3 e{0.0f};     // box half extents along u
         mutable float r = 0;      // sphere radius (set by refresh); a box's bounding-sphere radius
+        // What the world shape above was worked out from, so that an unmoved,
+        // unedited collider skips the work (most of a harbour stands still).
+        bool posed = false;
+        uint32_t version = 0;  // its object's matrix_version()
+        vec3 center{0.0f}, size{0.0f};
     };
     struct contact {
         uint32_t tseq, oseq;

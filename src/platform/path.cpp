@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "log.hpp"
 
@@ -28,6 +29,16 @@ quat facing(vec3 f) {
 }
 
 std::string describe(const object& o) { return "'" + o.name() + "'"; }
+
+// a == b, answered by a byte compare when the bytes agree. Equal bytes mean
+// equal values except for NaNs, which == calls unequal; rebuilding from the
+// very same bits would give the very same table, so they count as equal.
+bool same_values(const std::vector<vec3>& a, const std::vector<vec3>& b) {
+    if (a.size() != b.size()) return false;
+    if (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(vec3)) == 0) return true;
+    return a == b;
+}
+bool same_values(const mat4& a, const mat4& b) { return std::memcmp(&a, &b, sizeof(mat4)) == 0 || a == b; }
 
 // First component of exactly type T on `o`, or null.
 template <class T>
@@ -73,8 +84,8 @@ void spline_path::sync() const {
     uint64_t f = w().frame();
     if (valid_ && checked_frame_ == f) return;
     checked_frame_ = f;
-    if (!valid_ || points != built_points_ || closed != built_closed_ || resolution != built_res_ ||
-        obj().world_matrix() != matrix_)
+    if (!valid_ || !same_values(points, built_points_) || closed != built_closed_ || resolution != built_res_ ||
+        !same_values(obj().world_matrix(), matrix_))
         build();
     refresh_markers();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -82,8 +83,6 @@ void component::set_enabled(bool on) {
         world_->disable_component(*this);
 }
 
-bool component::active() const { return enabled_ && !dying_ && object_->shown(); }
-
 routine_id component::start_routine(routine r) { return world_->start_routine(*this, std::move(r)); }
 void component::stop_routine(routine_id id) { world_->stop_routine(id); }
 bool component::routine_running(routine_id id) const { return world_->routine_running(id); }
@@ -91,20 +90,32 @@ void component::invoke(std::string_view op, double seconds) { world_->invoke(*th
 
 // ---- object ---------------------------------------------------------------------
 
-bool object::shown() const {
-    const object* o = this;
-    while (o) {
-        if (!o->shown_) return false;
-        o = o->parent();
+bool object::refresh_shown_tree() {
+    const object* p = parent();
+    const bool now = shown_ && (!p || p->shown_tree_);
+    if (now == shown_tree_) return false;
+    // Children below a hidden child keep false either way; the others follow.
+    std::vector<object*> stack{this};
+    shown_tree_ = now;
+    while (!stack.empty()) {
+        object* x = stack.back();
+        stack.pop_back();
+        for (object_id cid : x->children_) {
+            object* c = world_->get(cid);
+            if (!c) continue;
+            const bool v = c->shown_ && x->shown_tree_;
+            if (v == c->shown_tree_) continue;
+            c->shown_tree_ = v;
+            stack.push_back(c);
+        }
     }
     return true;
 }
 
 void object::show(bool on) {
     if (shown_ == on) return;
-    bool was = shown();
     shown_ = on;
-    if (was != shown()) world_->on_shown_changed(*this);
+    if (refresh_shown_tree()) world_->on_shown_changed(*this);
 }
 
 object* object::parent() const { return parent_ ? world_->get(parent_) : nullptr; }
@@ -143,6 +154,7 @@ void object::set_parent(object* p, bool keep_world_pose) {
         p->children_.push_back(id_);
     else
         world_->roots_.push_back(id_);
+    refresh_shown_tree();
     mark_dirty();
     if (keep_world_pose) {
         set_position(wp);
@@ -160,21 +172,34 @@ void object::mark_dirty() {
         if (object* o = world_->get(c)) o->mark_dirty();
 }
 
+namespace {
+// Writing the value an object already has (a boat held still, re-posed every
+// frame) leaves its matrices clean. Compared bit for bit: -0 and 0 differ.
+template <class T>
+bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
 void object::set_local_position(vec3 p) {
+    if (same_bits(pos_, p)) return;
     pos_ = p;
     mark_dirty();
 }
 void object::set_local_rotation(quat q) {
-    rot_ = glm::normalize(q);
+    q = glm::normalize(q);
+    if (same_bits(rot_, q)) return;
+    rot_ = q;
     mark_dirty();
 }
 void object::set_local_scale(vec3 s) {
+    if (same_bits(scale_, s)) return;
     scale_ = s;
     mark_dirty();
 }
 
-const mat4& object::world_matrix() const {
-    if (!dirty_) return world_matrix_;
+const mat4& object::recompute_world_matrix() const {
+    ++matrix_version_;
     object* p = parent();
     // Most children (colliders, holders, effect points) are only offset from
     // their parent: no rotation, no scale, so no matrix product.
@@ -288,6 +313,7 @@ object& world::create(std::string name, object* parent) {
     object& o = new_object(std::move(name));
     if (parent) {
         o.parent_ = parent->id_;
+        o.shown_tree_ = parent->shown_tree_;
         parent->children_.push_back(o.id_);
     } else {
         roots_.push_back(o.id_);
@@ -367,6 +393,7 @@ object& world::clone_tree(const object& src, object* parent, clone_map& map,
     object& o = create(src.name_, parent);
     o.tag_ = src.tag_;
     o.shown_ = src.shown_;
+    o.shown_tree_ = o.shown_ && (!parent || parent->shown_tree_);
     o.pos_ = src.pos_;
     o.rot_ = src.rot_;
     o.scale_ = src.scale_;

@@ -133,7 +133,7 @@ public:
     /// Its own shown flag.
     bool shown_self() const { return shown_; }
     /// Shown with all its parents.
-    bool shown() const;
+    bool shown() const { return shown_tree_; }
     void show(bool on);
 
     object* parent() const;
@@ -164,7 +164,10 @@ public:
     void look_at(vec3 target, vec3 up = {0, 1, 0});
     /// Unit +z of the object in the world.
     vec3 forward() const { return glm::normalize(vec3(world_matrix()[2])); }
-    const mat4& world_matrix() const;
+    const mat4& world_matrix() const { return dirty_ ? recompute_world_matrix() : world_matrix_; }
+    /// Changes whenever world_matrix() is worked out anew: the same value
+    /// twice means the matrix has not changed in between (it counts per object).
+    uint32_t matrix_version() const { return matrix_version_; }
 
     /// First component of type T (exact type or derived), or null.
     template <class T>
@@ -180,13 +183,18 @@ private:
     friend class world;
     friend class component;
     void mark_dirty();
+    const mat4& recompute_world_matrix() const;
     void set_shown_internal(bool on);
+    // Recomputes shown_tree_ here and below after a change of the own flag
+    // or of the parent; true when this object's value changed.
+    bool refresh_shown_tree();
 
     world* world_ = nullptr;
     object_id id_{};
     std::string name_;
     tag_id tag_ = 0;
     bool shown_ = true;
+    bool shown_tree_ = true;  // shown_ of this object and of every parent: what shown() answers
     bool dying_ = false;
     object_id parent_{};
     std::vector<object_id> children_;
@@ -196,6 +204,7 @@ private:
     quat rot_{1, 0, 0, 0};
     vec3 scale_{1.0f};
     mutable mat4 world_matrix_{1.0f};
+    mutable uint32_t matrix_version_ = 0;
     mutable bool dirty_ = true;
 };
 
@@ -396,6 +405,8 @@ world* current_world();
 #include "reflect.hpp"
 
 namespace qm {
+
+inline bool component::active() const { return enabled_ && !dying_ && object_->shown(); }
 
 template <class T>
 T* object::get() const {
