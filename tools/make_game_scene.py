@@ -81,8 +81,9 @@ def boat_template(lane):
                 "name": "tap",
                 "components": {
                     "players_clicker": {"parilti_effect": "parilti"},
-                    # Taller than the rest of the boat, so a tap from above reaches it first.
-                    "collider": {"shape": "box", "size": [2.2, 2.4, 3.4], "center": [0, 1.2, 0]},
+                    # Taller than the rest of the boat, so a tap from above reaches it first;
+                    # on the tap layer, so look-ahead rays and gates never see it.
+                    "collider": {"shape": "box", "size": [2.2, 2.4, 3.4], "center": [0, 1.2, 0], "layer": 1},
                 },
             },
             {

@@ -16,6 +16,7 @@ void collider::reflect(type_builder<collider>& t) {
     t.field("size", &collider::size);
     t.field("center", &collider::center);
     t.field("is_trigger", &collider::is_trigger);
+    t.field("layer", &collider::layer);
 }
 
 void collider::awake() {
@@ -190,13 +191,16 @@ void physics::add(collider& c) {
     records_.push_back(r);
 }
 
-bool physics::refresh(record& r) const {
+bool physics::refresh(record& r, bool any_layer) const {
     auto* c = static_cast<const collider*>(w_.get(r.cid));
     if (!c) {
         r.active = false;
         return false;
     }
-    r.active = c->live();
+    r.tap_target = c->layer != 0;
+    // Tap targets take no part in steps and ray casts: they are posed only
+    // when a tap looks for them.
+    r.active = c->live() && (any_layer || !r.tap_target);
     if (!r.active) return true;
     r.trigger = c->is_trigger;
     const shape_kind kind = c->kind();
@@ -529,6 +533,25 @@ std::optional<ray_hit> physics::raycast(vec3 origin, vec3 dir, float max_distanc
 
 std::optional<ray_hit> physics::raycast(const ray& r, float max_distance) const {
     return raycast(r.origin, r.dir, max_distance);
+}
+
+std::optional<ray_hit> physics::pick(const ray& r, float max_distance) const {
+    std::optional<ray_hit> best = raycast(r, max_distance);
+    const float len = glm::length(r.dir);
+    if (!(len > 0) || !std::isfinite(len)) return best;
+    const vec3 dir = r.dir / len;
+    for (const record& rec : records_) {
+        if (!rec.tap_target) continue;
+        record posed = rec;
+        posed.posed = false;  // tap targets are not kept up to date between taps
+        if (!refresh(posed, true) || !posed.active) continue;
+        const record& u = unit(posed);
+        const float reach = best ? std::min(best->distance, max_distance) : max_distance;
+        float t = u.kind == shape_kind::sphere ? ray_sphere(u.c, u.r, r.origin, dir, reach)
+                                               : ray_obb(obb{u.c, u.u, u.e}, r.origin, dir, reach);
+        if (t >= 0 && (!best || t < best->distance)) best = ray_hit{u.oid, u.cid, t, r.origin + dir * t};
+    }
+    return best;
 }
 
 std::vector<world_shape> physics::debug_shapes() const {

@@ -24,6 +24,9 @@ public:
     vec3 size{1.0f};            // box: full extents; sphere: size.x is the radius (local units)
     vec3 center{0.0f};          // local offset of the shape's centre
     bool is_trigger = false;    // a volume that reports entry and exit instead of blocking
+    /// 0, the default layer: seen by ray casts and trigger volumes. Any other
+    /// layer is a tap target only, seen by tap picking and nothing else.
+    int layer = 0;
 
     static void reflect(type_builder<collider>& t);
     void awake() override;
@@ -87,6 +90,9 @@ public:
     /// origin is not hit. `dir` need not be unit length; zero gives no hit.
     std::optional<ray_hit> raycast(vec3 origin, vec3 dir, float max_distance) const;
     std::optional<ray_hit> raycast(const ray& r, float max_distance) const;
+    /// The nearest collider of any layer along the ray (tap picking): the
+    /// default layer as of the last step, tap targets as they stand now.
+    std::optional<ray_hit> pick(const ray& r, float max_distance) const;
     /// The same, passing through the colliders of `ignore` and of all its
     /// descendants (a boat looking past its own hull).
     std::optional<ray_hit> raycast(vec3 origin, vec3 dir, float max_distance, object_id ignore) const;
@@ -111,6 +117,7 @@ private:
         uint32_t seq = 0;  // registration order: the delivery order
         bool active = false;
         bool trigger = false;
+        bool tap_target = false;  // not on the default layer: left out of steps and ray casts
         shape_kind kind = shape_kind::box;
         vec3 c{0.0f};             // world centre
         // Box: world images of the local axes (scale included).
@@ -136,7 +143,7 @@ private:
         bool same(const contact& b) const { return tseq == b.tseq && oseq == b.oseq; }
     };
 
-    bool refresh(record& r) const;  // false once the collider is gone
+    bool refresh(record& r, bool any_layer = false) const;  // false once the collider is gone
     static const record& unit(const record& r);
     bool within(object_id o, object_id root) const;  // o is root or below it
     void refresh_all();

@@ -65,7 +65,7 @@ void input_state::press(world& w, vec2 p) {
     if (!pick_) return;
     std::optional<ray> r = pick_(w, p);
     if (!r) return;
-    std::optional<ray_hit> hit = w.collision().raycast(*r, pick_distance_);
+    std::optional<ray_hit> hit = w.collision().pick(*r, pick_distance_);
     if (!hit) return;
     pressed_ = hit->object;
     send(w, pressed_, true);
