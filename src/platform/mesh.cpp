@@ -35,7 +35,6 @@
 #include "mesh.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -46,8 +45,8 @@
 #include <nlohmann/json.hpp>
 
 #include "log.hpp"
-#include "text_file.hpp"
 #include "mesh_shapes.hpp"
+#include "text_file.hpp"
 
 namespace qm {
 namespace {

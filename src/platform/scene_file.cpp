@@ -1,12 +1,10 @@
 #include "scene_file.hpp"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "log.hpp"
-#include "text_file.hpp"
 #include "refs.hpp"
+#include "text_file.hpp"
 #include "world.hpp"
 
 namespace qm {
