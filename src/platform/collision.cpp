@@ -227,11 +227,15 @@ bool physics::refresh(record& r, bool any_layer) const {
     // Only the bounding box now; unit axes and extents are worked out when a
     // narrow test first needs them (most boxes meet no ray and no trigger).
     r.hs = 0.5f * glm::abs(c->size);
+    // Written out per axis (same sums in the same order as a loop would do).
+    const vec3 c0(m[0]), c1(m[1]), c2(m[2]);
+    r.col[0] = c0;
+    r.col[1] = c1;
+    r.col[2] = c2;
     vec3 ext{0.0f};
-    for (int i = 0; i < 3; ++i) {
-        r.col[i] = vec3(m[i]);
-        ext += glm::abs(r.col[i]) * r.hs[i];
-    }
+    ext += glm::abs(c0) * r.hs.x;
+    ext += glm::abs(c1) * r.hs.y;
+    ext += glm::abs(c2) * r.hs.z;
     r.lo = r.c - ext;
     r.hi = r.c + ext;
     r.unit = false;

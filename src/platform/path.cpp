@@ -191,12 +191,21 @@ float spline_path::length() const {
 }
 
 size_t spline_path::locate(float target, size_t hint) const {
-    // Followers move a little each frame: the sample they were in, or the
-    // next one, nearly always still holds the answer.
+    // Followers move a little each frame: a few samples' walk from the one
+    // they were in, either way, nearly always finds the answer, and the same
+    // one the binary search would (cum_[j - 1] <= target < cum_[j]).
+    constexpr size_t walk = 8;
     const size_t n = cum_.size();
-    if (hint >= 1 && hint < n && cum_[hint - 1] <= target) {
-        if (target < cum_[hint]) return hint;
-        if (hint + 1 < n && target < cum_[hint + 1]) return hint + 1;
+    if (hint >= 1 && hint < n) {
+        if (cum_[hint - 1] <= target) {
+            const size_t stop = std::min(n, hint + walk);
+            for (size_t j = hint; j < stop; ++j)
+                if (target < cum_[j]) return j;
+        } else {
+            const size_t stop = hint > walk ? hint - walk : 1;
+            for (size_t j = hint - 1; j >= stop; --j)
+                if (cum_[j - 1] <= target) return j;
+        }
     }
     auto it = std::upper_bound(cum_.begin() + 1, cum_.end(), target);
     if (it == cum_.end()) --it;

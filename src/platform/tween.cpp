@@ -316,9 +316,9 @@ struct tween_engine::impl {
     void release(uint32_t s) {
         slot& sl = slots[s];
         if (sl.on_channel) unlink(s);
-        sl.done = nullptr;
-        sl.get = nullptr;
-        sl.set = nullptr;
+        if (sl.done) sl.done = nullptr;
+        if (sl.get) sl.get = nullptr;
+        if (sl.set) sl.set = nullptr;
         if (++sl.gen == 0) sl.gen = 1;
         free_slots.push_back(s);
         --live;
@@ -499,22 +499,30 @@ struct tween_engine::impl {
     };
 
     tween_id start(const request& r, float seconds, tween_options& opt) {
-        const double delay = opt.delay > 0 ? opt.delay : 0.0;  // NaN counts as none
+        return start(r, seconds, opt.ease, opt.delay, opt.on_complete ? &opt.on_complete : nullptr);
+    }
+
+    // `done` is null or a non-empty action, moved from.
+    tween_id start(const request& r, float seconds, ease curve, float delay_s, std::function<void()>* done) {
+        const double delay = delay_s > 0 ? delay_s : 0.0;  // NaN counts as none
         const double duration = seconds > 0 ? seconds : 0.0;
         const uint32_t s = alloc_slot();
         const auto d = static_cast<uint32_t>(meta.size());
         slot& sl = slots[s];
         sl.dense = d;
         sl.to4 = r.to4;
-        sl.done = std::move(opt.on_complete);
+        if (done) sl.done = std::move(*done);
         if (r.get) sl.get = std::move(*r.get);
         if (r.set) sl.set = std::move(*r.set);
         sl.start = clock + delay;
         meta.push_back(static_cast<uint8_t>(static_cast<uint8_t>(r.k) | (delay > 0 ? pending_flag : 0)));
-        eases.push_back(opt.ease);
+        eases.push_back(curve);
         ends.push_back(sl.start + duration);
         inv_durations.push_back(duration > 0 ? static_cast<float>(1 / duration) : 0.0f);
-        from.push_back(0);
+        // A float field starting now reads its start value here; the
+        // caller checked the target, so read_start would only re-check it.
+        const bool read_now = delay == 0 && r.k == kind::float_field;
+        from.push_back(read_now ? *static_cast<float*>(r.field) : 0.0f);
         to.push_back(r.to);
         targets.push_back({r.index, r.gen});
         fields.push_back(r.field);
@@ -523,7 +531,7 @@ struct tween_engine::impl {
         const tween_id id{s, slots[s].gen};
         if (delay > 0) pending.push_back(id);
         if (r.k == kind::position) moves.push_back(id);
-        if (delay == 0) read_start(d);  // the caller checked the target
+        if (delay == 0 && !read_now) read_start(d);  // the caller checked the target
         if (r.k != kind::custom) {
             channel_key key{pack(r.index, r.gen), reinterpret_cast<uintptr_t>(r.field), r.k};
             link(s, key);
@@ -756,6 +764,11 @@ tween_id tween_engine::scale(object_id obj, vec3 target, float seconds, tween_op
 tween_id tween_engine::to_float(component_id owner, float* field, float target, float seconds, tween_options opt) {
     if (!field || !m_->w.get(owner)) return {};
     return m_->start({kind::float_field, owner.index, owner.gen, field, target}, seconds, opt);
+}
+
+tween_id tween_engine::to_float(component_id owner, float* field, float target, float seconds) {
+    if (!field || !m_->w.get(owner)) return {};
+    return m_->start({kind::float_field, owner.index, owner.gen, field, target}, seconds, ease::out_quad, 0.0f, nullptr);
 }
 
 tween_id tween_engine::to_color(component_id owner, color* field, color target, float seconds, tween_options opt) {

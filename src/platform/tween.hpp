@@ -137,7 +137,10 @@ public:
     tween_id scale(object_id obj, vec3 target, float seconds, tween_options opt = {});
     /// A float field of a component: `field` (normally a member of the
     /// component `owner` names) is only touched while that component lives.
-    tween_id to_float(component_id owner, float* field, float target, float seconds, tween_options opt = {});
+    tween_id to_float(component_id owner, float* field, float target, float seconds, tween_options opt);
+    /// As above with the default options (out_quad, no delay, no action);
+    /// the cheap start for values restarted every frame.
+    tween_id to_float(component_id owner, float* field, float target, float seconds);
     /// A colour (vec4) field of a component, as `to_float`.
     tween_id to_color(component_id owner, color* field, color target, float seconds, tween_options opt = {});
     /// Any float through a getter (called when the tween starts) and a setter
