@@ -45,7 +45,6 @@ int run_desktop(const options& o) {
     qm::openal_audio audio;
     if (!audio.open(error)) qm::log::notice(error);
 
-    int exit_code = 0;
     {
         qm::gl_renderer renderer;
         if (!renderer.init(error)) {
@@ -68,7 +67,7 @@ int run_desktop(const options& o) {
             window.swap();
         }
     }
-    return exit_code;
+    return 0;
 }
 
 }  // namespace app

@@ -265,6 +265,20 @@ component& object::add(const type_desc& type) {
 
 // ---- world: objects -----------------------------------------------------------------
 
+namespace {
+/// A free slot's index (a released one first), growing the table when none is free.
+template <class Slots>
+uint32_t take_slot(Slots& slots, std::vector<uint32_t>& free) {
+    if (free.empty()) {
+        slots.emplace_back();
+        return static_cast<uint32_t>(slots.size() - 1);
+    }
+    uint32_t index = free.back();
+    free.pop_back();
+    return index;
+}
+}  // namespace
+
 world::world()
     : fallback_store_(std::make_unique<memory_store>()),
       tweens_(std::make_unique<tween_engine>(*this)),
@@ -291,14 +305,7 @@ world::~world() {
 store& world::progress() { return svc_.progress ? *svc_.progress : *fallback_store_; }
 
 object& world::new_object(std::string name) {
-    uint32_t index;
-    if (!free_slots_.empty()) {
-        index = free_slots_.back();
-        free_slots_.pop_back();
-    } else {
-        index = static_cast<uint32_t>(slots_.size());
-        slots_.emplace_back();
-    }
+    uint32_t index = take_slot(slots_, free_slots_);
     slot& s = slots_[index];
     s.obj = std::make_unique<object>();
     object& o = *s.obj;
@@ -328,14 +335,7 @@ object* world::get(object_id id) const {
 }
 
 component_id world::register_component(component& c) {
-    uint32_t index;
-    if (!free_cslots_.empty()) {
-        index = free_cslots_.back();
-        free_cslots_.pop_back();
-    } else {
-        index = static_cast<uint32_t>(cslots_.size());
-        cslots_.emplace_back();
-    }
+    uint32_t index = take_slot(cslots_, free_cslots_);
     cslots_[index].comp = &c;
     return {index, cslots_[index].gen};
 }
@@ -410,21 +410,17 @@ object& world::clone_tree(const object& src, object* parent, clone_map& map,
     return o;
 }
 
-object& world::clone(const object& original, object* parent) {
-    clone_map map;
-    std::vector<std::pair<const component*, component*>> pairs;
-    object& copy = clone_tree(original, parent, map, pairs);
-    for (auto& [src, dst] : pairs)
-        for (const field_desc& f : src->type_->fields) f.copy(*src, *dst, map);
-    activate_pending();
-    return copy;
-}
+object& world::clone(const object& original, object* parent) { return clone_placed(original, parent, nullptr); }
 
 object& world::clone_at(const object& original, vec3 position, object* parent) {
+    return clone_placed(original, parent, &position);
+}
+
+object& world::clone_placed(const object& original, object* parent, const vec3* position) {
     clone_map map;
     std::vector<std::pair<const component*, component*>> pairs;
     object& copy = clone_tree(original, parent, map, pairs);
-    copy.set_position(position);
+    if (position) copy.set_position(*position);  // before any handler of the copy runs
     for (auto& [src, dst] : pairs)
         for (const field_desc& f : src->type_->fields) f.copy(*src, *dst, map);
     activate_pending();

@@ -355,6 +355,7 @@ private:
     void flush_destroyed();
     void destroy_now(object& o);
     void release_component(component& c);
+    object& clone_placed(const object& original, object* parent, const vec3* position);
     object& clone_tree(const object& src, object* parent, clone_map& map,
                        std::vector<std::pair<const component*, component*>>& pairs);
     void switch_scene();
