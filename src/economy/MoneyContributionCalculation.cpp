@@ -38,8 +38,15 @@ void MoneyContributionCalculation::SetCalculationSystem() {
 
 void MoneyContributionCalculation::CalculateContribution() {
     auto* follower = follower_.get(w());
-    qm::object* path_obj = follower ? w().get(follower->path) : nullptr;
-    auto* path = path_obj ? path_obj->get<qm::spline_path>() : nullptr;
+    if (!follower) return;
+    // Runs every frame: the path component is looked up again only when the
+    // follower is given another path.
+    if (follower->path != path_object_ || !path_.get(w())) {
+        path_object_ = follower->path;
+        qm::object* path_obj = w().get(path_object_);
+        path_ = path_obj ? path_obj->get<qm::spline_path>() : nullptr;
+    }
+    auto* path = path_.get(w());
     auto* money = money_.get(w());
     if (!path || !money) return;
     laneLength = path->length();

@@ -26,6 +26,8 @@ public:
 private:
     qm::comp_ref<qm::path_follower> follower_;  // found when the system is set
     qm::comp_ref<money_scr> money_;
+    qm::object_id path_object_;  // the follower's path when path_ was found
+    qm::comp_ref<qm::spline_path> path_;
 };
 
 }  // namespace game

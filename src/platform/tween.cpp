@@ -178,6 +178,12 @@ public:
         e_[i].key = k;
         return std::exchange(e_[i].value, v);
     }
+    uint32_t find(const channel_key& k) const {
+        if (e_.empty()) return none;
+        for (size_t i = home(k); e_[i].value != none; i = (i + 1) & mask_)
+            if (e_[i].key == k) return e_[i].value;
+        return none;
+    }
     void erase(const channel_key& k) {
         if (e_.empty()) return;
         size_t i = home(k);
@@ -506,6 +512,10 @@ struct tween_engine::impl {
     tween_id start(const request& r, float seconds, ease curve, float delay_s, std::function<void()>* done) {
         const double delay = delay_s > 0 ? delay_s : 0.0;  // NaN counts as none
         const double duration = seconds > 0 ? seconds : 0.0;
+        if (superseding && delay == 0 && !done && r.k == kind::float_field) {
+            const tween_id again = restart_float(r, duration, curve);
+            if (again.index != none) return again;
+        }
         const uint32_t s = alloc_slot();
         const auto d = static_cast<uint32_t>(meta.size());
         slot& sl = slots[s];
@@ -538,6 +548,29 @@ struct tween_engine::impl {
             if (superseding && delay == 0) supersede_older(s);
         }
         return id;
+    }
+
+    // A float tween started on a field whose only tween it would supersede
+    // anyway (the per-frame retarget of a speed, say) takes over that tween's
+    // slot and entry: the same result as ending the old one and starting
+    // afresh, without the bookkeeping. The old handle stops running.
+    tween_id restart_float(const request& r, double duration, ease curve) {
+        const channel_key key{pack(r.index, r.gen), reinterpret_cast<uintptr_t>(r.field), r.k};
+        const uint32_t s = channels.find(key);
+        if (s == none) return {none, 0};
+        slot& sl = slots[s];
+        const uint32_t d = sl.dense;
+        const double end = clock + duration;
+        if (sl.older != none || sl.done || (meta[d] & (pending_flag | dead_flag)) || ends[d] > end) return {none, 0};
+        if (++sl.gen == 0) sl.gen = 1;
+        sl.start = clock;
+        sl.to4 = r.to4;
+        eases[d] = curve;
+        ends[d] = end;
+        inv_durations[d] = duration > 0 ? static_cast<float>(1 / duration) : 0.0f;
+        from[d] = *static_cast<float*>(r.field);
+        to[d] = r.to;
+        return {s, sl.gen};
     }
 
     tween_id start_on_object(object_id obj, kind k, vec4 to4, float to1, float seconds, tween_options& opt) {

@@ -214,7 +214,16 @@ const mat4& object::recompute_world_matrix() const {
         local[1] *= scale_.y;
         local[2] *= scale_.z;
         local[3] = vec4(pos_, 1.0f);
-        world_matrix_ = p ? p->world_matrix() * local : local;
+        if (!p) {
+            world_matrix_ = local;
+        } else if (const mat4& pm = p->world_matrix();
+                   pm[0] == vec4(1, 0, 0, 0) && pm[1] == vec4(0, 1, 0, 0) && pm[2] == vec4(0, 0, 1, 0)) {
+            // A parent that is only moved: the product comes down to a sum.
+            world_matrix_ = local;
+            world_matrix_[3] = vec4(pos_ + vec3(pm[3]), 1.0f);
+        } else {
+            world_matrix_ = pm * local;
+        }
     }
     dirty_ = false;
     return world_matrix_;
@@ -234,12 +243,20 @@ vec3 object::lossy_scale() const {
 
 void object::set_position(vec3 p) {
     object* par = parent();
-    set_local_position(par ? vec3(glm::inverse(par->world_matrix()) * vec4(p, 1.0f)) : p);
+    if (!par) return set_local_position(p);
+    const mat4& m = par->world_matrix();
+    // A parent that is only moved (a group holding boats, say) needs no
+    // matrix inverse: the same result, found by a subtraction.
+    if (m[0] == vec4(1, 0, 0, 0) && m[1] == vec4(0, 1, 0, 0) && m[2] == vec4(0, 0, 1, 0))
+        return set_local_position(p - vec3(m[3]));
+    set_local_position(vec3(glm::inverse(m) * vec4(p, 1.0f)));
 }
 
 void object::set_rotation(quat q) {
     object* par = parent();
-    set_local_rotation(par ? glm::inverse(par->rotation()) * q : q);
+    if (!par) return set_local_rotation(q);
+    const quat pr = par->rotation();
+    set_local_rotation(pr == quat(1, 0, 0, 0) ? q : glm::inverse(pr) * q);
 }
 
 void object::look_at(vec3 target, vec3 up) {
@@ -326,12 +343,6 @@ object& world::create(std::string name, object* parent) {
         roots_.push_back(o.id_);
     }
     return o;
-}
-
-object* world::get(object_id id) const {
-    if (!id || id.index >= slots_.size()) return nullptr;
-    const slot& s = slots_[id.index];
-    return s.gen == id.gen && s.obj ? s.obj.get() : nullptr;
 }
 
 component_id world::register_component(component& c) {

@@ -424,6 +424,12 @@ T* object::get() const {
     return nullptr;
 }
 
+inline object* world::get(object_id id) const {
+    if (!id || id.index >= slots_.size()) return nullptr;
+    const slot& s = slots_[id.index];
+    return s.gen == id.gen ? s.obj.get() : nullptr;
+}
+
 inline component* world::get(component_id id) const {
     if (!id || id.index >= cslots_.size()) return nullptr;
     const cslot& s = cslots_[id.index];

@@ -47,7 +47,8 @@ TEST(money_text, bonus_popup_is_never_shortened) {
 }
 
 TEST(money_text, float_text_is_the_shortest_round_trip) {
-    check(game::float_text, {{100, "100"}, {1.5f, "1.5"}, {0.1f, "0.1"}, {1234567, "1234567"}, {-2.5f, "-2.5"}});
+    check(game::float_text, {{100, "100"}, {1.5f, "1.5"}, {0.1f, "0.1"}, {1234567, "1234567"}, {-2.5f, "-2.5"},
+                              {0.00125f, "0.00125"}, {123456789.0f, "123456790"}, {1e10f, "10000000000"}});
 }
 
 }  // namespace

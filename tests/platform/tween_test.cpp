@@ -511,6 +511,25 @@ TEST(tween_superseding, keeps_the_spacing_pattern_bounded) {
     EXPECT_GE(max_off, static_cast<size_t>(boats * 2 * 17));
 }
 
+TEST_F(tween_fixture, a_retarget_ends_the_old_handle_and_keeps_one_tween) {
+    probe& p = make_probe();
+    auto first = tw.to_float(p.id(), &p.v, 10, 0.3f);
+    run(0.1f);
+    const float mid = p.v;
+    auto second = tw.to_float(p.id(), &p.v, -10, 0.3f);
+    EXPECT_FALSE(tw.running(first));
+    EXPECT_TRUE(tw.running(second));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(tw.live_count(), 1u);
+    EXPECT_FALSE(tw.kill(first));  // a stale handle reaches nothing
+    EXPECT_TRUE(tw.running(second));
+    run(0.15f);
+    EXPECT_LT(p.v, mid);  // heading for the new target from where the old one left it
+    run(0.2f);
+    EXPECT_EQ(p.v, -10);
+    EXPECT_FALSE(tw.running(second));
+}
+
 TEST_F(tween_fixture, tweens_that_must_stay_are_not_superseded) {
     probe& p = make_probe();
     int done = 0;
