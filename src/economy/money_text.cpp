@@ -2,41 +2,35 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace game {
 
 std::string float_text(float v) {
     if (v == 0) return "0";
-    // The fewest significant digits that survive a round trip ("d.ddde±x"),
-    // then laid out in fixed notation.
-    char sci[32];
-    const auto res = std::to_chars(sci, sci + sizeof sci - 1, v, std::chars_format::scientific);
-    *res.ptr = '\0';
-    const char* p = sci;
-    std::string out;
-    if (*p == '-') {
-        out += '-';
-        ++p;
+    char buf[64];
+    // Whole numbers below 2^24 are exact, and their shortest round trip is
+    // the number itself: most money figures (payments, the per-minute total).
+    if (std::fabs(v) < 16777216.0f && v == std::trunc(v)) {
+        const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<int32_t>(v));
+        return std::string(buf, res.ptr);
     }
-    std::string digits;
-    for (; p < res.ptr && *p != 'e'; ++p)
-        if (*p != '.') digits += *p;
-    const int exponent = std::atoi(p + 1);
-    const int n = static_cast<int>(digits.size());
-    if (exponent < 0) {
-        out += "0.";
-        out.append(static_cast<size_t>(-exponent - 1), '0');
-        out += digits;
-    } else if (exponent + 1 >= n) {
-        out += digits;
-        out.append(static_cast<size_t>(exponent + 1 - n), '0');
-    } else {
-        out.append(digits, 0, static_cast<size_t>(exponent + 1));
-        out += '.';
-        out.append(digits, static_cast<size_t>(exponent + 1));
+    // The fewest significant digits that survive a round trip, printed in
+    // fixed notation.
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*e", digits - 1, static_cast<double>(v));
+        if (std::strtof(buf, nullptr) == v) break;
     }
-    return out;
+    double shortest = std::strtod(buf, nullptr);
+    int exponent = static_cast<int>(std::floor(std::log10(std::fabs(shortest))));
+    int mantissa_digits = 0;
+    for (const char* p = buf; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') ++mantissa_digits;
+    int decimals = mantissa_digits - 1 - exponent;
+    std::snprintf(buf, sizeof buf, "%.*f", decimals > 0 ? decimals : 0, shortest);
+    return buf;
 }
 
 float round_one_decimal(float v) {
