@@ -1,6 +1,8 @@
 #include "app/register.hpp"
 
+#include "ads/RewardedAD.hpp"
 #include "audio/SoundManager.hpp"
+#include "boats/diril_scr.hpp"
 #include "boats/lane_scr.hpp"
 #include "boats/players_clicker.hpp"
 #include "boats/road_scr.hpp"
@@ -14,8 +16,12 @@
 #include "platform/path.hpp"
 #include "platform/render.hpp"
 #include "platform/ui.hpp"
+#include "progress/save_load_scr.hpp"
 #include "progress/splash_scr.hpp"
+#include "ships/fisherman_boat_scr.hpp"
+#include "tutorial/tutorial_scr.hpp"
 #include "upgrades/ui_scr.hpp"
+#include "upgrades/ui_scr_2.hpp"
 
 namespace qm {
 
@@ -41,6 +47,12 @@ void register_all_types() {
     register_type<player_4_scr>("player_4_scr");
     register_type<players_clicker>("players_clicker");
     register_type<traffic_control_scr>("traffic_control_scr");
+    register_type<ui_scr_2>("ui_scr_2");
+    register_type<save_load_scr>("save_load_scr");
+    register_type<diril_scr>("diril_scr");
+    register_type<tutorial_scr>("tutorial_scr");
+    register_type<fisherman_boat_scr>("fisherman_boat_scr");
+    register_type<RewardedAD>("RewardedAD");
 }
 
 }  // namespace qm

@@ -6,7 +6,9 @@ void SoundManager::reflect(qm::type_builder<SoundManager>& t) {
     t.field("money_income_plays", &SoundManager::money_income_plays)
         .field("ship_click_plays", &SoundManager::ship_click_plays)
         .op("PlayMoneyIncome", &SoundManager::PlayMoneyIncome)
-        .op("PlayShipClick", &SoundManager::PlayShipClick);
+        .field("button_plays", &SoundManager::button_plays)
+        .op("PlayShipClick", &SoundManager::PlayShipClick)
+        .op("PlayButtonSound", &SoundManager::PlayButtonSound);
 }
 
 void SoundManager::awake() {
@@ -21,7 +23,16 @@ void SoundManager::on_destroy() {
     if (Instance == this) Instance = nullptr;
 }
 
-void SoundManager::PlayMoneyIncome() { ++money_income_plays; }
-void SoundManager::PlayShipClick() { ++ship_click_plays; }
+// Until the sounds themselves exist, a play is counted -- and only while the
+// manager is switched on (it lives under the sound switch's SYSTEMS object).
+void SoundManager::PlayMoneyIncome() {
+    if (active()) ++money_income_plays;
+}
+void SoundManager::PlayShipClick() {
+    if (active()) ++ship_click_plays;
+}
+void SoundManager::PlayButtonSound() {
+    if (active()) ++button_plays;
+}
 
 }  // namespace game

@@ -10,6 +10,7 @@ public:
 
     int money_income_plays = 0;  // counts, for scripts and tests
     int ship_click_plays = 0;
+    int button_plays = 0;
 
     static void reflect(qm::type_builder<SoundManager>& t);
     void awake() override;
@@ -17,6 +18,7 @@ public:
 
     void PlayMoneyIncome();
     void PlayShipClick();
+    void PlayButtonSound();
 };
 
 }  // namespace game

@@ -61,4 +61,6 @@ std::string gate_popup_text(float x) { return shortened(x, float_text(x) + "$", 
 
 std::string bonus_popup_text(float x) { return float_text(x) + "$"; }
 
+std::string price_text(float x) { return shortened(x, float_text(x), true, ""); }
+
 }  // namespace game

@@ -15,5 +15,6 @@ std::string balance_text(float x);   // 100 -> "100,0", 1250 -> "1.2K"
 std::string per_min_text(float x);   // 1500 -> "$1.5K"
 std::string gate_popup_text(float x);  // 999 -> "999$", 1000 -> "1K"
 std::string bonus_popup_text(float x);  // 2520 -> "2520$"
+std::string price_text(float x);        // 999.9 -> "999.9", 1000 -> "1K", 1250 -> "1.2K"
 
 }  // namespace game

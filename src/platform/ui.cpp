@@ -137,14 +137,19 @@ void ui_button::reflect(type_builder<ui_button>& t) {
     t.field("target", &ui_button::target);
     t.field("component", &ui_button::component_name);
     t.field("op", &ui_button::op);
+    t.field("down_op", &ui_button::down_op);
     t.field("interactable", &ui_button::interactable);
     t.op("click", &ui_button::click);
 }
 
 bool ui_button::held() const { return detail::view_of(w()).pressed == obj().id(); }
 
-void ui_button::click() {
-    if (op.empty()) return;
+void ui_button::click() { call(op); }
+
+void ui_button::press_down() { call(down_op); }
+
+void ui_button::call(const std::string& name) {
+    if (name.empty()) return;
     object* t = target ? w().get(target) : &obj();
     if (!t) {
         notice_once("button '" + obj().name() + "': its target is gone");
@@ -155,15 +160,15 @@ void ui_button::click() {
         c = t->get(component_name);
     } else {
         for (auto& comp : t->components())
-            if (comp->type().op(op)) {
+            if (comp->type().op(name)) {
                 c = comp.get();
                 break;
             }
     }
-    const op_desc* d = c ? c->type().op(op) : nullptr;
+    const op_desc* d = c ? c->type().op(name) : nullptr;
     if (!d || d->arity != 0) {
-        notice_once("button '" + obj().name() + "': no operation " + component_name + "." + op + " without arguments on '" +
-                    t->name() + "'");
+        notice_once("button '" + obj().name() + "': no operation " + component_name + "." + name +
+                    " without arguments on '" + t->name() + "'");
         return;
     }
     ref_codec codec;
@@ -221,7 +226,10 @@ bool ui_press(world& w, vec2 screen, press_phase phase) {
         s.press_taken = hit != nullptr;
         s.pressed = {};
         if (hit)
-            if (auto* b = hit->get<ui_button>(); b && b->enabled() && b->interactable) s.pressed = hit->id();
+            if (auto* b = hit->get<ui_button>(); b && b->enabled() && b->interactable) {
+                s.pressed = hit->id();
+                b->press_down();
+            }
         return s.press_taken;
     }
     bool taken = s.press_taken || hit;

@@ -117,7 +117,8 @@ public:
 
 /// Calls operation `op` (no arguments) of the component of class `component`
 /// on `target` (its own object when empty; the first component with that
-/// operation when no class is named) when a press goes down and up on it.
+/// operation when no class is named) when a press goes down and up on it,
+/// and `down_op` (when set) the moment a press goes down on it.
 /// Held, it draws at 95 %; not interactable, it still takes presses but calls
 /// nothing and its image is drawn greyed.
 class ui_button : public component {
@@ -125,12 +126,18 @@ public:
     object_id target{};
     std::string component_name;
     std::string op;
+    std::string down_op;
     bool interactable = true;
 
     static void reflect(type_builder<ui_button>& t);
     /// Runs the operation now (as a completed press does).
     void click();
+    /// Runs `down_op` now (as a press going down does).
+    void press_down();
     bool held() const;
+
+private:
+    void call(const std::string& name);
 };
 
 /// Registers the UI component types with reflection.

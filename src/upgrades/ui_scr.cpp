@@ -1,17 +1,356 @@
 #include "upgrades/ui_scr.hpp"
 
+#include <algorithm>
+
+#include "audio/SoundManager.hpp"
+#include "economy/money_scr.hpp"
+#include "economy/money_text.hpp"
+#include "platform/ui.hpp"
+#include "progress/splash_scr.hpp"
+#include "upgrades/ui_scr_2.hpp"
+
 namespace game {
 
-void ui_scr::reflect(qm::type_builder<ui_scr>& t) {
-    t.field("income_value_list", &ui_scr::income_value_list).op("set_buttons", &ui_scr::set_buttons);
+namespace {
+
+constexpr float kNormalFont = 29;
+constexpr float kMessageFont = 22;
+const qm::color kEnabledTint{1, 1, 1, 1};
+const qm::color kDisabledTint{200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 125 / 255.0f};
+const qm::color kPressedTint{1, 213 / 255.0f, 45 / 255.0f, 1};
+
+// Per-upgrade members, indexed by `upgrade`.
+struct upgrade_members {
+    float ui_scr::*first;
+    float ui_scr::*factor;
+    std::vector<float> ui_scr::*list;
+    qm::object_id ui_scr::*frame;
+    qm::object_id ui_scr::*money_icon;
+    qm::object_id ui_scr::*icon;
+    qm::object_id ui_scr::*label;
+};
+
+const upgrade_members& members(upgrade u) {
+    static const upgrade_members table[] = {
+        {&ui_scr::add_road_first_value, &ui_scr::add_road_multiplier_value, &ui_scr::add_road_money_list,
+         &ui_scr::add_road_cerceve, &ui_scr::add_road_money_icon, &ui_scr::add_road_icon, &ui_scr::add_road_money_text},
+        {&ui_scr::add_boat_first_value, &ui_scr::add_boat_multiplier_value, &ui_scr::add_boat_money_list,
+         &ui_scr::add_boat_cerceve, &ui_scr::add_boat_money_icon, &ui_scr::add_boat_icon, &ui_scr::add_boat_money_text},
+        {&ui_scr::income_first_value, &ui_scr::income_multiplier_value, &ui_scr::income_money_list,
+         &ui_scr::income_cerceve, &ui_scr::income_money_icon, &ui_scr::income_icon, &ui_scr::income_money_text},
+        {&ui_scr::add_island_first_value, &ui_scr::add_island_multiplier_value, &ui_scr::add_island_money_list,
+         &ui_scr::add_island_cerceve, &ui_scr::add_island_money_icon, &ui_scr::add_island_icon,
+         &ui_scr::add_island_money_text},
+    };
+    return table[static_cast<int>(u)];
 }
 
-void ui_scr::set_buttons() {}
+constexpr upgrade kAll[] = {upgrade::road, upgrade::boat, upgrade::income, upgrade::island};
+
+void set_text(qm::world& w, qm::object_id label, const std::string& text) {
+    if (qm::object* o = w.get(label))
+        if (auto* t = o->get<qm::ui_text>()) t->text = text;
+}
+
+void set_font(qm::world& w, qm::object_id label, float size) {
+    if (qm::object* o = w.get(label))
+        if (auto* t = o->get<qm::ui_text>()) t->font_size = size;
+}
+
+void tint(qm::world& w, qm::object_id image, qm::color c) {
+    if (qm::object* o = w.get(image))
+        if (auto* i = o->get<qm::ui_image>()) i->tint = c;
+}
+
+// The price icon: the first child of the label's parent (the price holder).
+void show_price_icon(qm::world& w, qm::object_id label, bool on) {
+    qm::object* o = w.get(label);
+    qm::object* holder = o ? o->parent() : nullptr;
+    if (qm::object* icon = holder ? holder->child(0) : nullptr) icon->show(on);
+}
+
+// The island button's price group: the price holder's parent.
+void show_price_group(qm::world& w, qm::object_id label, bool on) {
+    qm::object* o = w.get(label);
+    qm::object* holder = o ? o->parent() : nullptr;
+    if (qm::object* group = holder ? holder->parent() : nullptr) group->show(on);
+}
+
+void show(qm::world& w, qm::object_id id, bool on) {
+    if (qm::object* o = w.get(id)) o->show(on);
+}
+
+}  // namespace
+
+std::vector<float> ui_scr::default_list() {
+    std::vector<float> v{0, 10.5f, 20.7f};
+    v.resize(11, 25.8f);
+    return v;
+}
+
+void ui_scr::reflect(qm::type_builder<ui_scr>& t) {
+    t.field("multiplier", &ui_scr::multiplier)
+        .field("add_road_first_value", &ui_scr::add_road_first_value)
+        .field("add_boat_first_value", &ui_scr::add_boat_first_value)
+        .field("income_first_value", &ui_scr::income_first_value)
+        .field("add_island_first_value", &ui_scr::add_island_first_value)
+        .field("add_road_multiplier_value", &ui_scr::add_road_multiplier_value)
+        .field("add_boat_multiplier_value", &ui_scr::add_boat_multiplier_value)
+        .field("income_multiplier_value", &ui_scr::income_multiplier_value)
+        .field("add_island_multiplier_value", &ui_scr::add_island_multiplier_value)
+        .field("add_road_money_list", &ui_scr::add_road_money_list)
+        .field("add_boat_money_list", &ui_scr::add_boat_money_list)
+        .field("income_money_list", &ui_scr::income_money_list)
+        .field("add_island_money_list", &ui_scr::add_island_money_list)
+        .field("income_value_list", &ui_scr::income_value_list)
+        .field("add_road_cerceve", &ui_scr::add_road_cerceve)
+        .field("add_boat_cerceve", &ui_scr::add_boat_cerceve)
+        .field("income_cerceve", &ui_scr::income_cerceve)
+        .field("add_island_cerceve", &ui_scr::add_island_cerceve)
+        .field("add_road_money_icon", &ui_scr::add_road_money_icon)
+        .field("add_boat_money_icon", &ui_scr::add_boat_money_icon)
+        .field("income_money_icon", &ui_scr::income_money_icon)
+        .field("add_island_money_icon", &ui_scr::add_island_money_icon)
+        .field("add_road_icon", &ui_scr::add_road_icon)
+        .field("add_boat_icon", &ui_scr::add_boat_icon)
+        .field("income_icon", &ui_scr::income_icon)
+        .field("add_island_icon", &ui_scr::add_island_icon)
+        .field("add_road_money_text", &ui_scr::add_road_money_text)
+        .field("add_boat_money_text", &ui_scr::add_boat_money_text)
+        .field("income_money_text", &ui_scr::income_money_text)
+        .field("add_island_money_text", &ui_scr::add_island_money_text)
+        .field("add_canal_text", &ui_scr::add_canal_text)
+        .field("yol_1", &ui_scr::yol_1)
+        .field("SYSTEMS", &ui_scr::SYSTEMS)
+        .field("sound_on_img", &ui_scr::sound_on_img)
+        .field("sound_off_img", &ui_scr::sound_off_img)
+        .field("add_road_button_activity", &ui_scr::add_road_button_activity)
+        .field("add_boat_button_activity", &ui_scr::add_boat_button_activity)
+        .field("income_button_activity", &ui_scr::income_button_activity)
+        .field("add_island_button_activity", &ui_scr::add_island_button_activity)
+        .op("set_buttons", &ui_scr::set_buttons)
+        .op("add_road_button_click_down", &ui_scr::add_road_button_click_down)
+        .op("add_road_button_click_Up", &ui_scr::add_road_button_click_Up)
+        .op("add_boat_button_click_down", &ui_scr::add_boat_button_click_down)
+        .op("add_boat_button_click_Up", &ui_scr::add_boat_button_click_Up)
+        .op("income_button_click_down", &ui_scr::income_button_click_down)
+        .op("income_button_click_Up", &ui_scr::income_button_click_Up)
+        .op("add_island_button_click_down", &ui_scr::add_island_button_click_down)
+        .op("add_island_button_click_Up", &ui_scr::add_island_button_click_Up)
+        .op("sound_off_click", &ui_scr::sound_off_click)
+        .op("sound_on_click", &ui_scr::sound_on_click);
+}
+
+const char* ui_scr::level_key(upgrade u) {
+    switch (u) {
+        case upgrade::road: return splash_scr::add_road.c_str();
+        case upgrade::boat: return splash_scr::add_boat.c_str();
+        case upgrade::income: return splash_scr::income.c_str();
+        case upgrade::island: return splash_scr::add_island.c_str();
+    }
+    return "";
+}
 
 float ui_scr::income_amount(int level) const {
     if (income_value_list.empty() || level < 0) return 0;
     size_t i = std::min(static_cast<size_t>(level), income_value_list.size() - 1);
     return income_value_list[i];
+}
+
+float ui_scr::price(upgrade u, int level) const {
+    const upgrade_members& m = members(u);
+    if (multiplier) {
+        float v = this->*m.first;
+        for (int i = 1; i < level; ++i) v *= this->*m.factor;  // one float product per level, as a player sees it
+        return v;
+    }
+    const std::vector<float>& list = this->*m.list;
+    if (level < 0 || static_cast<size_t>(level) >= list.size()) return 0;
+    return list[static_cast<size_t>(level)];
+}
+
+float ui_scr::price(upgrade u) const { return price(u, w().progress().get_int(level_key(u))); }
+
+bool ui_scr::affordable(float p) const { return w().progress().get_float(splash_scr::money) > p + (-0.1f); }
+
+bool& ui_scr::flag(upgrade u) {
+    switch (u) {
+        case upgrade::road: return add_road_button_activity;
+        case upgrade::boat: return add_boat_button_activity;
+        case upgrade::income: return income_button_activity;
+        case upgrade::island: break;
+    }
+    return add_island_button_activity;
+}
+
+qm::object_id ui_scr::frame(upgrade u) const { return this->*members(u).frame; }
+qm::object_id ui_scr::label(upgrade u) const { return this->*members(u).label; }
+
+void ui_scr::show_message(upgrade u, const std::string& text) {
+    set_text(w(), label(u), text);
+    set_font(w(), label(u), kMessageFont);
+    show_price_icon(w(), label(u), false);
+    flag(u) = false;
+}
+
+void ui_scr::clear_message(upgrade u) {
+    set_font(w(), label(u), kNormalFont);
+    show_price_icon(w(), label(u), true);
+}
+
+void ui_scr::set_buttons() {
+    qm::store& s = w().progress();
+    const int road = s.get_int(splash_scr::add_road);
+    const int island = s.get_int(splash_scr::add_island);
+    const int income = s.get_int(splash_scr::income);
+    const int open = s.get_int(splash_scr::open_road_no);
+    const int p1 = s.get_int(splash_scr::player_1_count), p2 = s.get_int(splash_scr::player_2_count),
+              p3 = s.get_int(splash_scr::player_3_count), p4 = s.get_int(splash_scr::player_4_count);
+
+    // 1. Price and flag.
+    for (upgrade u : kAll) {
+        const int level = s.get_int(level_key(u));
+        const bool boat = u == upgrade::boat;
+        bool& on = flag(u);
+        if (multiplier) {
+            const float p = price(u, level);
+            set_text(w(), label(u), float_text(p));
+            on = affordable(p);
+            if (boat && !on) qm::log::line("saklanmis");
+        } else if (level >= 0 && static_cast<size_t>(level) < (this->*members(u).list).size()) {
+            const float p = price(u, level);
+            set_text(w(), label(u), price_text(p));
+            on = affordable(p);
+            if (boat && !on) qm::log::line("no boat");
+        } else {
+            on = false;
+            set_text(w(), label(u), "MAX");
+            if (boat) qm::log::line("no boat beacuse we are here");
+        }
+    }
+
+    // 2. Until canal 1 opens only the road can be bought.
+    if (qm::object* y = w().get(yol_1); y && y->shown())
+        add_boat_button_activity = income_button_activity = add_island_button_activity = false;
+
+    // 3-4. Boats.
+    const int total = p1 + p2 + p3 + p4;
+    const char* boat_message = nullptr;
+    if ((p1 == 4 && open == 1) || (p2 == 4 && open == 2) || (p3 == 4 && open == 3) ||
+        (p4 == 4 && open == 4 && island == 1))
+        boat_message = "Need Canal";
+    else if ((total >= 22 && island == 2) || (total >= 26 && island == 3))
+        boat_message = "Need Island";
+    else if (total >= 29 && island == 4)
+        boat_message = "MAX";
+    if (boat_message)
+        show_message(upgrade::boat, boat_message);
+    else
+        clear_message(upgrade::boat);
+
+    // 5. Income.
+    if ((income >= 5 && island == 1 && road <= 5) || (income >= 9 && island == 2) || (income >= 13 && island == 3) ||
+        (income >= 15 && island == 4))
+        show_message(upgrade::income, income >= 15 && island == 4 ? "MAX" : "Need Island");
+    else
+        clear_message(upgrade::income);
+
+    // 6. What the next island asks for.
+    if (island >= 1 && island <= 3) {
+        static constexpr int needs[3][3] = {{5, 16, 5}, {8, 22, 9}, {11, 26, 13}};
+        const int* n = needs[island - 1];
+        if (road >= n[0] && total >= n[1] && income >= n[2]) {
+            clear_message(upgrade::island);
+            show_price_group(w(), add_island_money_text, true);
+        } else {
+            show_message(upgrade::island, "Need Canal");
+            show_price_group(w(), add_island_money_text, false);
+        }
+    }
+
+    // 7. Road.
+    if ((island == 1 && road == 5) || (island == 3 && road == 11))
+        show_message(upgrade::road, "Need Island");
+    else
+        clear_message(upgrade::road);
+
+    // 8. The road button's caption follows the island stage.
+    if (island == 2 || island == 4)
+        set_text(w(), add_canal_text, "Add Dock");
+    else if (island == 3)
+        set_text(w(), add_canal_text, "Add Pipe");
+
+    // 9. The last dock of the second island waits for the third island.
+    if (road == 8 && island == 2) show_message(upgrade::road, "Need Island");
+
+    set_colors();
+}
+
+void ui_scr::set_colors() {
+    for (upgrade u : kAll) {
+        const upgrade_members& m = members(u);
+        const bool on = active(u);
+        if (w().get(this->*m.frame)) w().tweens().scale(this->*m.frame, qm::vec3(on ? 1.1f : 1.0f), 0.5f);
+        const qm::color c = on ? kEnabledTint : kDisabledTint;
+        tint(w(), this->*m.frame, c);
+        tint(w(), this->*m.money_icon, c);
+        tint(w(), this->*m.icon, c);
+    }
+}
+
+void ui_scr::click_down(upgrade u) {
+    if (active(u)) tint(w(), frame(u), kPressedTint);
+}
+
+void ui_scr::click_up(upgrade u) {
+    if (!active(u)) return;
+    tint(w(), frame(u), kEnabledTint);
+    if (qm::object* l = w().get(label(u))) {
+        l->set_local_scale(qm::vec3(1.5f));
+        w().tweens().scale(l->id(), qm::vec3(1.0f), 0.5f);
+    }
+    qm::store& s = w().progress();
+    const char* key = level_key(u);
+    const float p = price(u, s.get_int(key));
+    s.set_float(splash_scr::money, s.get_float(splash_scr::money) - p);
+    if (auto* money = obj().get<money_scr>()) money->money_update();
+    s.set_int(key, s.get_int(key) + 1);
+    if (auto* effects = obj().get<ui_scr_2>()) {
+        switch (u) {
+            case upgrade::road: effects->open_road(); break;
+            case upgrade::boat: effects->add_boat(true); break;
+            case upgrade::income: effects->add_income(); break;
+            case upgrade::island: effects->add_island(); break;
+        }
+    }
+    set_buttons();
+    if (SoundManager::Instance) SoundManager::Instance->PlayButtonSound();
+}
+
+void ui_scr::press(upgrade u) {
+    click_down(u);
+    click_up(u);
+}
+
+void ui_scr::add_road_button_click_down() { click_down(upgrade::road); }
+void ui_scr::add_road_button_click_Up() { click_up(upgrade::road); }
+void ui_scr::add_boat_button_click_down() { click_down(upgrade::boat); }
+void ui_scr::add_boat_button_click_Up() { click_up(upgrade::boat); }
+void ui_scr::income_button_click_down() { click_down(upgrade::income); }
+void ui_scr::income_button_click_Up() { click_up(upgrade::income); }
+void ui_scr::add_island_button_click_down() { click_down(upgrade::island); }
+void ui_scr::add_island_button_click_Up() { click_up(upgrade::island); }
+
+void ui_scr::sound_off_click() {
+    show(w(), SYSTEMS, false);
+    show(w(), sound_on_img, false);
+    show(w(), sound_off_img, true);
+}
+
+void ui_scr::sound_on_click() {
+    show(w(), SYSTEMS, true);
+    show(w(), sound_on_img, true);
+    show(w(), sound_off_img, false);
 }
 
 }  // namespace game

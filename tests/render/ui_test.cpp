@@ -15,10 +15,13 @@ namespace {
 // Stands for a game component whose operation a button calls.
 struct press_probe : component {
     int hits = 0;
+    int downs = 0;
     void hit() { ++hits; }
+    void down() { ++downs; }
     void take(int n) { hits += n; }
     static void reflect(type_builder<press_probe>& t) {
         t.op("hit", &press_probe::hit);
+        t.op("down", &press_probe::down);
         t.op("take", &press_probe::take);
     }
 };
@@ -169,6 +172,30 @@ TEST_F(ui_test, a_button_calls_its_operation_when_the_press_goes_down_and_up_on_
     w.activate_pending();
     press(on, on);
     EXPECT_EQ(b.get<press_probe>()->hits, 1) << "its own object's component";
+}
+
+TEST_F(ui_test, a_button_calls_its_down_operation_as_the_press_goes_down) {
+    object& game = w.create("game");
+    auto& probe = game.add<press_probe>();
+    object& b = element("buy", {0, 0}, {120, 60});
+    auto& btn = button(b, &game, "hit");
+    btn.down_op = "down";
+    w.activate_pending();
+    const vec2 on{270, 480}, off{270, 700};
+
+    ui_press(w, on, press_phase::down);
+    EXPECT_EQ(probe.downs, 1);
+    EXPECT_EQ(probe.hits, 0) << "the release op waits for the release";
+    ui_press(w, on, press_phase::up);
+    EXPECT_EQ(probe.hits, 1);
+    EXPECT_TRUE(press(on, off));
+    EXPECT_EQ(probe.downs, 2) << "down on it, released elsewhere";
+    EXPECT_EQ(probe.hits, 1);
+    EXPECT_TRUE(press(off, on));
+    EXPECT_EQ(probe.downs, 2) << "went down elsewhere";
+    btn.interactable = false;
+    press(on, on);
+    EXPECT_EQ(probe.downs, 2) << "a greyed button calls nothing";
 }
 
 TEST_F(ui_test, a_held_button_and_its_children_draw_smaller) {

@@ -1,0 +1,19 @@
+#pragma once
+// The rewarded-ad slot the special ships wait for. `add_failty` false means a
+// loaded ad is ready; whoever takes it sets the flag. Until an ad network is
+// wired in, no load ever succeeds: a request only counts.
+#include "platform/engine.hpp"
+
+namespace game {
+
+class RewardedAD : public qm::component {
+public:
+    bool add_failty = false;  // false: an ad is ready to be taken
+    int load_requests = 0;    // LoadRewarded calls (for scripts)
+
+    static void reflect(qm::type_builder<RewardedAD>& t);
+    /// Asks for the next rewarded ad.
+    void LoadRewarded();
+};
+
+}  // namespace game
