@@ -6,11 +6,32 @@ with each other; run it again after changing the layout:
 
     python3 tools/make_game_scene.py
 """
+import importlib
 import json
 import math
 import os
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+
+
+def optional(name):
+    """A scene-part module of tools/, or None while it does not exist yet."""
+    try:
+        return importlib.import_module(name)
+    except ModuleNotFoundError as e:
+        if e.name != name:
+            raise
+        print(f"make_game_scene: {name}.py not found; its part of the scene is left out", file=sys.stderr)
+        return None
+
+
+islands = optional("scene_islands")
+canals = optional("scene_canals")
+props = optional("scene_props")
+panel = optional("scene_panel")
+economy = optional("economy")
 OUT = os.path.join(ROOT, "assets", "scenes", "game.json")
 
 # Quadrant of each lane: (sx, sz). Lane 1 top-left, 2 top-right, 3 bottom-left, 4 bottom-right.
@@ -26,8 +47,17 @@ BOAT_SPEED = 15
 
 LIVERY = {1: "coral", 2: "sky", 3: "sunflower", 4: "mint"}
 
-# Gate payments by income level (entry 0 unused); tuned with the economy.
-INCOME = [0, 5, 8, 12, 18, 26, 38, 55, 80, 115, 165, 240, 350, 500, 720, 1040, 1500, 2200, 3200, 4600]
+# Gate payments by income level (entry 0 unused) and the four price lists
+# (the entry at a level is the price of the next level; a list's length is
+# its cap): see docs/economy.md.
+if economy:
+    INCOME = economy.INCOME
+    PRICES = {"add_road": economy.ROAD_PRICES, "add_boat": economy.BOAT_PRICES,
+              "income": economy.INCOME_PRICES, "add_island": economy.ISLAND_PRICES}
+else:
+    INCOME = [0, 5, 8, 12, 18, 26, 38, 55, 80, 115, 165, 240, 350, 500, 720, 1040, 1500, 2200, 3200, 4600]
+    PRICES = {"add_road": [0] + [50 * 2 ** k for k in range(14)], "add_boat": [0] + [20 * 1.3 ** k for k in range(29)],
+              "income": [0] + [40 * 1.8 ** k for k in range(15)], "add_island": [0, 2000, 40000, 600000, 0]}
 
 
 def r3(v):
@@ -231,6 +261,44 @@ def popup_template():
     }
 
 
+def fallback_canal_objects(lane):
+    """Blocker and rock pile of a canal while the canal kit is missing."""
+    _, blocker = canal(lane)
+    rocks = {"name": f"canal_{lane}_rock_parrent", "position": blocker["position"], "children": blocker["children"]}
+    return [{"name": f"yol_{lane}", "position": blocker["position"]}, rocks, drill_path(lane)]
+
+
+def names_in(objects, out):
+    for o in objects:
+        if "name" in o:
+            out.add(o["name"])
+        names_in(o.get("children", []), out)
+    return out
+
+
+def keep_known(fields, known):
+    """Drops references to objects this scene does not have (yet), loudly."""
+    out = {}
+    for k, v in fields.items():
+        if isinstance(v, str) and v.split("/")[0] not in known:
+            print(f"make_game_scene: no object {v!r} for field {k}", file=sys.stderr)
+            continue
+        if isinstance(v, list) and v and all(isinstance(x, str) for x in v):
+            v = [x if x.split("/")[0] in known else "" for x in v]
+        out[k] = v
+    return out
+
+
+def stage_cameras(eye, pitch):
+    if islands and hasattr(islands, "stage_cameras"):
+        return islands.stage_cameras()
+    cams = []
+    for k in range(1, 5):
+        cams.append({"name": f"Stage{k}Camera", "position": r3(eye), "rotation": [pitch, 0, 0],
+                     "components": {"virtual_camera": {"priority": 2 if k == 1 else 1, "fov": 50}}})
+    return cams
+
+
 def main():
     paths, paths_2 = [], []
     road = {}
@@ -255,66 +323,115 @@ def main():
     eye = [sx_cam, cam_target[1] + dist * math.sin(math.radians(pitch)),
            cam_target[2] - dist * math.cos(math.radians(pitch))]
 
-    gates, blockers = [], []
+    gates, canal_parts = [], []
     for lane in LANES:
-        g, b = canal(lane)
+        g, _ = canal(lane)
         gates.append(g)
-        blockers.append(b)
-    # Until boats are bought, canals 1 and 2 stand open with traffic on their lanes.
-    for b in blockers[:2]:
-        b["shown"] = False
+        canal_parts += canals.canal_objects(lane) if canals else fallback_canal_objects(lane)
 
     shores = []
     for lane, (sx, sz) in LANES.items():
         shores.append([LOOP_CENTRE[0] * sx, LOOP_CENTRE[1] * sz, 4.6, 6.9])
+    if islands:
+        shores += [list(x) for x in getattr(islands, "SHORES", [])]
+    water_size = list(getattr(islands, "WATER_SIZE", [220, 260])) if islands else [220, 260]
+
+    canvas = ui()
+    if panel:
+        canvas["children"].append(panel.panel())
+        canvas["children"] += panel.sound_buttons()
+
+    world_objects = [
+        {"name": "SYSTEMS", "children": [{"name": "SoundManager", "components": {"SoundManager": {}}}]},
+        {"name": "PerminCalculator", "components": {"PerminCalculator": {}}},
+        {"name": "sea", "components": {"water": {"size": water_size, "shores": shores}}},
+        {"include": "first_island_scenery.json"},
+        {"name": "routes", "children": paths},
+        {"name": "routes_later", "children": paths_2},
+        {"name": "canals", "children": gates + canal_parts},
+        # The tutorial's first boat: out when canal 1 is drilled open.
+        {"use": "player_1_boat", "name": "player_1_first", "shown": False},
+    ] + stage_cameras(eye, pitch)
+    if islands:
+        world_objects += islands.objects()
+    if props:
+        world_objects += props.objects()
+    world_objects.append(canvas)
+
+    templates = [
+        boat_template(1), boat_template(2), boat_template(3), boat_template(4),
+        popup_template(),
+        {"name": "parilti", "scale": 3.5, "position": [0, 1.2, 0],
+         "components": {"particle_effect": {"preset": "sparkle", "looping": True}}},
+    ] + model_templates()
+    for m in (islands, canals, props):
+        if m and hasattr(m, "templates"):
+            templates += m.templates()
+
+    known = names_in(world_objects, set()) | names_in(templates, set())
+
+    ui_fields = {"income_value_list": INCOME, "multiplier": False, "yol_1": "yol_1", "add_canal_text": "add_canal_text",
+                 "SYSTEMS": "SYSTEMS", "sound_on_img": "sound_on_img", "sound_off_img": "sound_off_img"}
+    for p in ("add_road", "add_boat", "income", "add_island"):
+        ui_fields[f"{p}_money_list"] = [round(float(x), 2) for x in PRICES[p]]
+        for part in ("cerceve", "money_icon", "icon", "money_text"):
+            ui_fields[f"{p}_{part}"] = f"{p}_{part}"
+
+    effects = {f"yol_{k}": f"yol_{k}" for k in LANES}
+    effects.update({f"yol_{k}_diril": f"yol_{k}_diril" for k in LANES})
+    effects.update({f"player_{k}": f"player_{k}_boat" for k in LANES})
+    effects["player_1_first"] = "player_1_first"
+    for n in ("island_3", "ada_3_props", "ada_3_second_props", "ada_3_boat_1", "ada_3_boat_2", "ada_3_boat_3",
+              "island_4", "ada_4_pipe_1", "ada_4_pipe_2", "ada_4_pipe_3", "ada_4_ship_1", "ada_4_ship_2",
+              "ada_4_ship_3", "big_island_dock_1", "big_island_dock_2", "big_island_dock_3", "big_cruzer_1",
+              "big_cruzer_2", "big_cruzer_3", "water_second_scale", "fish_ship", "oil_ship", "props_2", "props_3",
+              "props_4", "hilal_ada", "Stage1Camera", "Stage2Camera", "Stage3Camera", "Stage4Camera"):
+        effects[n] = n
+    effects["ada_3_dock_2"] = "iskele_set_1"
+    effects["ada_3_dock_3"] = "iskele_set_2"
+    effects["water"] = "sea"
+    effects["delete_props"] = list(getattr(props, "DELETE_PROPS", [])) if props else []
+
+    restore = {f"canal_{k}": f"yol_{k}" for k in LANES}
+    restore.update({f"canal_{k}_rock_parrent": f"canal_{k}_rock_parrent" for k in LANES})
+    restore.update({f"iskeleli_kulube_{k}": f"iskeleli_kulube_{k}" for k in LANES})
+    restore.update({f"player_{k}": f"player_{k}_boat" for k in LANES})
+    for n in ("props_2", "props_3", "props_4", "island_3", "island_4", "island_5", "water_second_scale",
+              "ada_3_props", "ada_3_second_props", "iskele_set_1", "iskele_set_2", "ada_3_boat_1", "ada_3_boat_2",
+              "ada_3_boat_3", "ada_4_pipe_1", "ada_4_pipe_2", "ada_4_pipe_3", "ada_4_ship_1", "ada_4_ship_2",
+              "ada_4_ship_3", "big_island_dock_1", "big_island_dock_2", "big_island_dock_3", "big_cruzer_1",
+              "big_cruzer_2", "big_cruzer_3", "Stage1Camera", "Stage2Camera", "Stage3Camera", "Stage4Camera"):
+        restore[n] = n
+    restore["water"] = "sea"
+
+    main_camera = {
+        "name": "Main Camera",
+        "tag": "MainCamera",
+        "position": r3(eye),
+        "rotation": [pitch, 0, 0],
+        "components": {
+            "camera": {"fov": 50, "main": True},
+            "splash_scr": {},
+            "tutorial_scr": {"player_1_first": "player_1_first", "player_1": "player_1_boat"},
+            "ui_scr": keep_known(ui_fields, known),
+            "ui_scr_2": keep_known(effects, known),
+            "save_load_scr": keep_known(restore, known),
+            "RewardedAD": {},
+            "money_scr": {
+                "money_text": "money_text",
+                "per_min_text": "per_min_text",
+                "money_direction_pos": "money_target",
+                "come_up_money": "come_up_money",
+                "poolSize": 100,
+            },
+            "road_scr": road,
+        },
+    }
 
     scene = {
         "scene": "Material Scene",
-        "templates": [
-            boat_template(1), boat_template(2), boat_template(3), boat_template(4),
-            popup_template(),
-            {"name": "parilti", "scale": 3.5, "position": [0, 1.2, 0],
-             "components": {"particle_effect": {"preset": "sparkle", "looping": True}}},
-        ] + model_templates(),
-        "objects": [
-            {
-                "name": "Main Camera",
-                "tag": "MainCamera",
-                "position": r3(eye),
-                "rotation": [pitch, 0, 0],
-                "components": {
-                    "camera": {"fov": 50, "main": True},
-                    "splash_scr": {},
-                    "ui_scr": {"income_value_list": INCOME},
-                    "money_scr": {
-                        "money_text": "money_text",
-                        "per_min_text": "per_min_text",
-                        "money_direction_pos": "money_target",
-                        "come_up_money": "come_up_money",
-                        "poolSize": 100,
-                    },
-                    "road_scr": road,
-                },
-            },
-            {"name": "stage_1_camera", "position": r3(eye), "rotation": [pitch, 0, 0],
-             "components": {"virtual_camera": {"priority": 10, "fov": 50}}},
-            {"name": "PerminCalculator", "components": {"PerminCalculator": {}}},
-            {"name": "SoundManager", "components": {"SoundManager": {}}},
-            {"name": "sea", "components": {"water": {"size": [220, 260], "shores": shores}}},
-            {"include": "first_island_scenery.json"},
-            {"name": "routes", "children": paths},
-            {"name": "routes_later", "children": paths_2},
-            {"name": "drill_routes", "children": [drill_path(lane) for lane in LANES]},
-            {"name": "canals", "children": gates + blockers},
-            {"name": "traffic", "children": [
-                {"use": "player_1_boat", "name": "boat_1_a"},
-                {"use": "player_1_boat", "name": "boat_1_b"},
-                {"use": "player_1_boat", "name": "boat_1_c"},
-                {"use": "player_2_boat", "name": "boat_2_a"},
-                {"use": "player_2_boat", "name": "boat_2_b"},
-            ]},
-            ui(),
-        ],
+        "templates": templates,
+        "objects": [main_camera] + world_objects,
     }
     with open(OUT, "w") as f:
         json.dump(scene, f, indent=1)
