@@ -50,14 +50,14 @@ LIVERY = {1: "coral", 2: "sky", 3: "sunflower", 4: "mint"}
 # Gate payments by income level (entry 0 unused) and the four price lists
 # (the entry at a level is the price of the next level; a list's length is
 # its cap): see docs/economy.md.
-if economy:
+if economy and economy.ROAD_PRICES:
     INCOME = economy.INCOME
     PRICES = {"add_road": economy.ROAD_PRICES, "add_boat": economy.BOAT_PRICES,
               "income": economy.INCOME_PRICES, "add_island": economy.ISLAND_PRICES}
 else:
     INCOME = [0, 5, 8, 12, 18, 26, 38, 55, 80, 115, 165, 240, 350, 500, 720, 1040, 1500, 2200, 3200, 4600]
-    PRICES = {"add_road": [0] + [50 * 2 ** k for k in range(14)], "add_boat": [0] + [20 * 1.3 ** k for k in range(29)],
-              "income": [0] + [40 * 1.8 ** k for k in range(15)], "add_island": [0, 2000, 40000, 600000, 0]}
+    PRICES = {"add_road": [0] + [50 * 2 ** k for k in range(13)], "add_boat": [0] + [20 * 1.3 ** k for k in range(29)],
+              "income": [0] + [40 * 1.8 ** k for k in range(14)], "add_island": [0, 2000, 40000, 600000]}
 
 
 def r3(v):

@@ -1,0 +1,163 @@
+"""The upgrade panel at the bottom of the screen and the sound toggle, as
+Canvas children for tools/make_game_scene.py.
+
+Units are canvas units (540 x 960 reference, y up). The object names marked
+"read by ui_scr" are looked up by the game code; the rest are free.
+
+The sprites are rasterised from assets/ui/*.svg at build time
+(cmake/ui_sprites.cmake); a sprite name here is the SVG's file name without
+the extension.
+"""
+
+NAVY = [0.12, 0.20, 0.32, 1]  # the outline colour of all UI art
+PRICE_COLOR = [1.0, 0.93, 0.55, 1]
+
+CARD_SIZE = [118, 150]
+# Card centres 132 apart: 14 units of air between cards at rest, and still
+# 2 between two neighbours that ui_scr has scaled to 1.1 (affordable).
+CARD_PITCH = 132
+CARD_Y = 20  # card centre above the panel's centre
+
+PANEL_SIZE = [540, 224]
+# The panel's centre above the bottom edge; its lower 30 units hang below the
+# screen so that only its top corners show rounded.
+PANEL_Y = 82
+
+# Offsets inside a card, from its centre (they follow the card face art,
+# assets/ui/card_*.svg: header band 71..43, price well -18..-60 by -52..52).
+CAPTION_Y = 57
+ICON_Y = 12
+ICON_SIZE = 58
+BADGE_AT = [30, -12]
+PRICE_Y = -39
+# The coin sits on the well's left end; the label fills the rest: "999.9K" at
+# font 29 (84 units with its outline) fits, "Need Island" at 22 breaks in two.
+PRICE_ICON_X = -44
+PRICE_ICON_SIZE = 24
+PRICE_TEXT_X = 10
+PRICE_TEXT_SIZE = [82, 42]
+
+# (prefix read by ui_scr, caption object, caption text, art name)
+UPGRADES = [
+    ("add_road", "add_canal_text", "Add Canal", "road"),
+    ("add_boat", "add_boat_text", "Add Boat", "boat"),
+    ("income", "income_text", "Income", "income"),
+    ("add_island", "add_island_text", "New Island", "island"),
+]
+
+
+def rect(size, **extra):
+    r = {"size": list(size)}
+    r.update(extra)
+    return r
+
+
+def caption(name, text):
+    return {
+        "name": name,
+        "position": [0, CAPTION_Y, 0],
+        "components": {
+            "ui_rect": rect([108, 26]),
+            "ui_text": {"text": text, "font_size": 18, "color": [1, 1, 1, 1], "outline": 2.5,
+                        "outline_color": NAVY},
+        },
+    }
+
+
+def price_holder(prefix):
+    """The coin and the price label; ui_scr reads the coin as child 0."""
+    return {
+        "name": f"{prefix}_price",
+        "position": [0, PRICE_Y, 0],
+        "components": {"ui_rect": rect([104, 42])},
+        "children": [
+            {
+                "name": f"{prefix}_price_icon",
+                "position": [PRICE_ICON_X, 0, 0],
+                "components": {"ui_rect": rect([PRICE_ICON_SIZE, PRICE_ICON_SIZE]), "ui_image": {"sprite": "coin"}},
+            },
+            {
+                "name": f"{prefix}_money_text",  # read by ui_scr
+                "position": [PRICE_TEXT_X, 0, 0],
+                "components": {
+                    "ui_rect": rect(PRICE_TEXT_SIZE),
+                    # ui_scr writes prices at 29 and messages ("Need Canal") at 22.
+                    "ui_text": {"text": "0", "font_size": 29, "color": PRICE_COLOR, "outline": 2.5,
+                                "outline_color": [0.04, 0.09, 0.18, 1], "wrap": True},
+                },
+            },
+        ],
+    }
+
+
+def card(prefix, caption_name, caption_text, art, x):
+    price = price_holder(prefix)
+    if prefix == "add_island":
+        # ui_scr hides the price group while no further island can be reached.
+        price = {"name": "add_island_price_group", "children": [price]}
+    return {
+        "name": f"{prefix}_cerceve",  # read by ui_scr
+        "position": [x, CARD_Y, 0],
+        "components": {
+            "ui_rect": rect(CARD_SIZE),
+            # ui_scr tints this white (affordable) or grey half-transparent.
+            "ui_image": {"sprite": f"card_{art}", "corner_radius": 21, "shadow": True},
+            "ui_button": {"target": "Main Camera", "component": "ui_scr",
+                          "down_op": f"{prefix}_button_click_down", "op": f"{prefix}_button_click_Up"},
+        },
+        "children": [
+            caption(caption_name, caption_text),
+            {
+                "name": f"{prefix}_icon",  # read by ui_scr
+                "position": [0, ICON_Y, 0],
+                "components": {"ui_rect": rect([ICON_SIZE, ICON_SIZE]), "ui_image": {"sprite": f"icon_{art}"}},
+            },
+            {
+                "name": f"{prefix}_money_icon",  # read by ui_scr
+                "position": BADGE_AT + [0],
+                "components": {"ui_rect": rect([30, 30]), "ui_image": {"sprite": "coin_badge"}},
+            },
+            price,
+        ],
+    }
+
+
+def panel():
+    """The upgrade panel: a tray at the bottom centre of the screen holding
+    the road, boat, income and island cards, left to right."""
+    first = -CARD_PITCH * (len(UPGRADES) - 1) / 2
+    cards = [card(p, cn, ct, art, first + i * CARD_PITCH) for i, (p, cn, ct, art) in enumerate(UPGRADES)]
+    return {
+        "name": "ui_panel",
+        "position": [0, PANEL_Y, 0],
+        "components": {
+            # raycast: a press in the gaps between cards stays off the boats behind.
+            "ui_rect": rect(PANEL_SIZE, anchor=[0.5, 0.0], raycast=True),
+            "ui_image": {"color": [0.10, 0.23, 0.42, 0.72], "corner_radius": 30, "shadow": True},
+        },
+        "children": cards,
+    }
+
+
+def sound_button(name, sprite, op, shown):
+    o = {
+        "name": name,
+        "position": [-44, -44, 0],
+        "components": {
+            "ui_rect": rect([64, 64], anchor=[1.0, 1.0]),
+            "ui_image": {"sprite": sprite},
+            "ui_button": {"target": "Main Camera", "component": "ui_scr", "op": op},
+        },
+    }
+    if not shown:
+        o["shown"] = False
+    return o
+
+
+def sound_buttons():
+    """The sound toggle in the top-right corner: two buttons in one place,
+    of which ui_scr shows the one for the current setting."""
+    return [
+        sound_button("sound_on_img", "sound_on", "sound_off_click", True),
+        sound_button("sound_off_img", "sound_off", "sound_on_click", False),
+    ]
