@@ -1,5 +1,6 @@
-// Headless frame cost of the game scene: 32 lane boats (8 a lane) through the
-// four gates, everything but drawing.
+// Headless frame cost of the game scene, everything but drawing: 32 lane
+// boats (8 a lane) through the four gates, and the final stage (29 bought
+// boats, all four islands with their docks, pipes and vessels).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "app/register.hpp"
 #include "app/session.hpp"
 #include "platform/scene_file.hpp"
+#include "progress/splash_scr.hpp"
 
 namespace {
 
@@ -32,6 +34,47 @@ bool busy_scene(qm::world& w, int per_lane) {
     for (int i = 0; i < 120; ++i) w.step(1.0 / 60);  // let the boats spread out and settle
     return true;
 }
+
+/// The game scene as a player who bought everything finds it on a start.
+bool final_stage(qm::world& w) {
+    qm::store& st = w.progress();
+    using game::splash_scr;
+    const std::pair<const std::string*, int> levels[] = {
+        {&splash_scr::tutorial, 1},       {&splash_scr::add_road, 14},       {&splash_scr::open_road_no, 4},
+        {&splash_scr::add_boat, 30},      {&splash_scr::income, 15},         {&splash_scr::add_island, 4},
+        {&splash_scr::player_1_count, 8}, {&splash_scr::player_2_count, 7}, {&splash_scr::player_3_count, 7},
+        {&splash_scr::player_4_count, 7}, {&splash_scr::upgrade_count, 70}};
+    for (auto& [key, v] : levels) st.set_int(*key, v);
+    if (!qm::load_scene(w, app::game_scene)) return false;
+    for (int i = 0; i < 600; ++i) w.step(1.0 / 60);  // past the crescent island's replay; boats spread out
+    return true;
+}
+
+void count_vessels(benchmark::State& state, qm::world& w) {
+    int moving = 0;
+    w.for_each_object([&](qm::object& o) {
+        if (auto* f = o.get<qm::path_follower>(); f && o.shown()) ++moving;
+    });
+    state.counters["moving"] = moving;
+}
+
+void BM_final_stage(benchmark::State& state) {
+    qm::register_all_types();
+    app::options o;
+    app::session s;
+    std::string error;
+    qm::log::set_quiet_notices(true);
+    if (!app::open_session(s, o, false, error) || !final_stage(s.world)) {
+        state.SkipWithError("cannot build the game scene");
+        return;
+    }
+    for (auto _ : state) s.world.step(1.0 / 60);
+    count_vessels(state, s.world);
+    state.counters["tweens"] = static_cast<double>(s.world.tweens().live_count());
+    state.counters["x_real_time"] = benchmark::Counter(1.0 / 60, benchmark::Counter::kIsIterationInvariantRate);
+    qm::log::take_lines();
+}
+BENCHMARK(BM_final_stage)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_game_frame_32_boats(benchmark::State& state) {
     qm::register_all_types();

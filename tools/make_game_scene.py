@@ -317,9 +317,9 @@ def main():
     road["dril_splines"] = [f"drill_path_{lane}" for lane in LANES]
 
     sx_cam = 0
-    cam_target = [0.0, 0.0, 1.0]
+    cam_target = [0.0, 0.0, -7.0]
     pitch = 58.0
-    dist = 70.0
+    dist = 80.0
     eye = [sx_cam, cam_target[1] + dist * math.sin(math.radians(pitch)),
            cam_target[2] - dist * math.cos(math.radians(pitch))]
 
@@ -410,7 +410,7 @@ def main():
         "position": r3(eye),
         "rotation": [pitch, 0, 0],
         "components": {
-            "camera": {"fov": 50, "main": True},
+            "camera": {"fov": 50, "main": True, "far_clip": 600},
             "splash_scr": {},
             "tutorial_scr": {"player_1_first": "player_1_first", "player_1": "player_1_boat"},
             "ui_scr": keep_known(ui_fields, known),

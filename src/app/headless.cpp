@@ -21,6 +21,7 @@ struct offscreen_view {
     std::unique_ptr<qm::gl_renderer> renderer;
     bool failed = false;
     std::string why;
+    int width = 540, height = 960;  // window units, as --size gives them
 
     ~offscreen_view() { renderer.reset(); }  // its GL objects go before the context
 
@@ -43,6 +44,8 @@ struct offscreen_view {
         // Drawing for a file needs no visible window.
         if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
         qm::window_options o;
+        o.width = width;
+        o.height = height;
         if (!window.open(o, why)) {
             failed = true;
             return;
@@ -68,6 +71,8 @@ int run_headless(const options& o) {
     qm::set_window_size(s.world, o.width, o.height);
     if (!qm::load_scene(s.world, game_scene)) return 1;
     offscreen_view view;
+    view.width = o.width;
+    view.height = o.height;
     driver d(s.world, o.fps);
     d.screenshot = [&](const std::string& path, std::string& err) { return view.shoot(s.world, path, err); };
     return run_script(d, o.script);

@@ -1,6 +1,7 @@
-// quillmoor: the desktop game, and its headless scripted mode.
+// quillmoor: the desktop game, its headless scripted mode and the autoplay player.
 #include <cstdio>
 
+#include "app/autoplay.hpp"
 #include "app/desktop.hpp"
 #include "app/headless.hpp"
 #include "app/options.hpp"
@@ -20,5 +21,6 @@ int main(int argc, char** argv) {
         std::printf("quillmoor %s\n", QM_VERSION);
         return 0;
     }
+    if (opts->autoplay) return app::run_autoplay_cli(*opts);
     return opts->headless ? app::run_headless(*opts) : app::run_desktop(*opts);
 }

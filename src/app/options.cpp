@@ -1,6 +1,7 @@
 #include "app/options.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace app {
@@ -9,6 +10,10 @@ namespace {
 bool to_int(std::string_view s, long long& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
+}
+bool to_number(std::string_view s, double& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
 }
 }  // namespace
 
@@ -30,11 +35,20 @@ std::string usage() {
            "  --script FILE|-     read one JSON command per line from FILE or standard input\n"
            "  --seed N            seed of the random numbers (default 1)\n"
            "  --fps N             fixed frames per second of game time (default 60)\n"
-           "  Without --data-dir a headless session keeps its progress in memory only.\n";
+           "  Without --data-dir a headless session keeps its progress in memory only.\n"
+           "\n"
+           "Autoplay, the economy's pace test (with --headless, instead of --script):\n"
+           "  --autoplay          play from the end of the tutorial, buying the cheapest\n"
+           "                      upgrade (saving for the island once it is due)\n"
+           "  --hours H           hours of game time to play (default 4)\n"
+           "  --taps-per-second T taps on random lane boats (default 0)\n"
+           "  --report FILE       write the JSON report of purchases and income to FILE\n"
+           "  --seed N and --fps N as above; autoplay steps 30 frames a second unless told.\n";
 }
 
 std::optional<options> parse_options(int argc, char** argv, std::string& error) {
     options o;
+    std::string_view autoplay_flag;  // the last flag that only autoplay reads
     auto need_value = [&](int& i, std::string_view flag) -> std::optional<std::string_view> {
         if (i + 1 >= argc) {
             error = std::string(flag) + " needs a value (see --help)";
@@ -100,16 +114,60 @@ std::optional<options> parse_options(int argc, char** argv, std::string& error) 
                 return std::nullopt;
             }
             o.fps = static_cast<int>(f);
+            o.fps_set = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--hours") {
+            auto v = need_value(i, a);
+            if (!v) return std::nullopt;
+            if (!to_number(*v, o.hours) || o.hours <= 0 || o.hours > 1000) {
+                error = "--hours expects a number of hours above 0 and up to 1000 (got \"" + std::string(*v) + "\")";
+                return std::nullopt;
+            }
+            autoplay_flag = a;
+        } else if (a == "--taps-per-second") {
+            auto v = need_value(i, a);
+            if (!v) return std::nullopt;
+            if (!to_number(*v, o.taps_per_second) || o.taps_per_second < 0 || o.taps_per_second > 100) {
+                error = "--taps-per-second expects a number from 0 to 100 (got \"" + std::string(*v) + "\")";
+                return std::nullopt;
+            }
+            autoplay_flag = a;
+        } else if (a == "--report") {
+            auto v = need_value(i, a);
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = "--report needs a file name";
+                return std::nullopt;
+            }
+            o.report = std::string(*v);
+            autoplay_flag = a;
         } else {
             error = "unknown option \"" + std::string(a) + "\" (see --help)";
             return std::nullopt;
         }
     }
+    if (!autoplay_flag.empty() && !o.autoplay) {
+        error = std::string(autoplay_flag) + " goes with --autoplay";
+        return std::nullopt;
+    }
+    if (o.autoplay && !o.headless) {
+        error = "--autoplay goes with --headless";
+        return std::nullopt;
+    }
+    if (o.autoplay && !o.script.empty()) {
+        error = "--autoplay plays by itself; leave out --script";
+        return std::nullopt;
+    }
+    if (o.autoplay && !o.data_dir.empty()) {
+        error = "--autoplay always starts from fresh progress in memory; leave out --data-dir";
+        return std::nullopt;
+    }
     if (!o.script.empty() && !o.headless) {
         error = "--script goes with --headless";
         return std::nullopt;
     }
-    if (o.headless && o.script.empty()) o.script = "-";
+    if (o.headless && !o.autoplay && o.script.empty()) o.script = "-";
     return o;
 }
 

@@ -19,6 +19,12 @@ struct options {
     std::string script;    // headless: file of commands, or "-" for standard input
     uint64_t seed = 1;
     int fps = 60;
+    bool fps_set = false;  // --fps given (the autoplay player has its own default)
+    // Autoplay (headless): play from the end of the tutorial and report the pace.
+    bool autoplay = false;
+    double hours = 4;            // game time, hours
+    double taps_per_second = 0;  // taps on random lane boats
+    std::string report;          // JSON report file; empty: summary only
 };
 
 /// Parses argv; on a wrong flag returns nullopt and sets `error` to one line.

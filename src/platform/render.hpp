@@ -140,7 +140,7 @@ private:
 /// ellipses listed in `shores`.
 class water : public component {
 public:
-    vec2 size{140.0f, 160.0f};  // metres along x and z
+    vec2 size{140.0f, 160.0f};  // metres along x and z, times the object's scale
     color deep_color{0.05f, 0.42f, 0.66f, 1.0f};
     color shallow_color{0.22f, 0.82f, 0.86f, 1.0f};
     color foam_color{1.0f, 1.0f, 1.0f, 1.0f};

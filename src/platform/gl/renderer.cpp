@@ -64,6 +64,7 @@ struct draw_item {
 struct water_item {
     const water* w = nullptr;
     vec3 origin{0.0f};
+    vec2 size{1.0f};  // metres: the component's size times its object's scale
 };
 
 // Interleaved position, normal, slot.
@@ -349,7 +350,8 @@ void gl_renderer::impl::collect(world& w, const camera_view& view) {
                     }
                 items.push_back(it);
             } else if (auto* wa = dynamic_cast<const water*>(c.get())) {
-                waters.push_back({wa, o.position()});
+                const vec3 s = o.lossy_scale();
+                waters.push_back({wa, o.position(), glm::max(wa->size * vec2{s.x, s.z}, vec2{1.0f})});
             } else if (auto* pe = dynamic_cast<const particle_effect*>(c.get())) {
                 if (pe->playing() && !pe->in_canvas()) effects.push_back(pe);
             }
@@ -413,7 +415,7 @@ void gl_renderer::impl::shadow_pass() {
 // The footprint of whatever crosses the waterline, blurred twice: a near field
 // for the foam at the shore and a wide one for the shallows.
 void gl_renderer::impl::waterline_pass(const water_item& wi) {
-    const vec2 size = glm::max(wi.w->size, vec2{1.0f});
+    const vec2 size = wi.size;
     float per = std::max(size.x, size.y) / kMaskTexel > kMaskMax ? std::max(size.x, size.y) / kMaskMax : kMaskTexel;
     int mw = std::max(16, static_cast<int>(size.x / per)), mh = std::max(16, static_cast<int>(size.y / per));
     mask_rt.make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
@@ -534,7 +536,7 @@ void gl_renderer::impl::draw_water(const camera_view& view, const water_item& wi
     set_lighting(water_prog, view);
     water_prog.set("u_sky_color", kSkyReflect);
     water_prog.set("u_origin", wi.origin);
-    water_prog.set("u_size", glm::max(wa.size, vec2{1.0f}));
+    water_prog.set("u_size", wi.size);
     water_prog.set("u_time", time * wa.speed);
     water_prog.set("u_wave", wa.wave_height);
     water_prog.set("u_deep", vec3(wa.deep_color));
