@@ -240,7 +240,7 @@ def canal_objects(lane):
 
 
 def templates():
-    """The burst played where a rock piece breaks: stone dust, spray and sparkles."""
+    """The burst played where a rock piece breaks: stone dust, spray and flying chips."""
     return [{
         "name": SMASH_FX,
         "position": [0, 0.5, 0],
@@ -248,8 +248,8 @@ def templates():
         "children": [
             {"name": "spray", "scale": 1.2,
              "components": {"particle_effect": {"preset": "splash", "duration": 0.2, "play_on_start": True}}},
-            {"name": "chips", "scale": 0.7, "position": [0, 0.3, 0],
-             "components": {"particle_effect": {"preset": "creation", "duration": 0.2, "play_on_start": True}}},
+            {"name": "chips", "position": [0, 0.3, 0],
+             "components": {"particle_effect": {"preset": "debris", "duration": 0.2, "play_on_start": True}}},
         ],
     }]
 

@@ -140,9 +140,9 @@ namespace {
 
 constexpr color rgb(float r, float g, float b, float a = 1.0f) { return color{r, g, b, a}; }
 
-const std::array<particle_preset, 8>& presets() {
+const std::array<particle_preset, 9>& presets() {
     using s = particle_effect::shape;
-    static const std::array<particle_preset, 8> table{{
+    static const std::array<particle_preset, 9> table{{
         {"sparkle", s::star, 4, 14, 0.5f, 1.0f, 0.7f, 0.3f, 0.8f, 0.0f, 0.2f, 0, 0.5f, 0.25f, 0.45f, 0.6f, 2.0f,
          {rgb(1, 1, 1), rgb(1, 0.97f, 0.7f), rgb(1, 0.85f, 0.35f), rgb(0.85f, 0.95f, 1)}},
         {"splash", s::droplet, 26, 0, 0.5f, 0.9f, 0.3f, 2.5f, 4.5f, 1.0f, 2.5f, 9, 0.5f, 0.12f, 0.25f, 0.5f, 0,
@@ -157,6 +157,9 @@ const std::array<particle_preset, 8>& presets() {
          {rgb(1, 1, 1, 0.85f), rgb(0.85f, 0.96f, 1, 0.85f), rgb(1, 1, 1, 0.7f), rgb(0.9f, 1, 1, 0.8f)}},
         {"creation", s::star, 28, 0, 0.6f, 1.1f, 0.4f, 0.5f, 2.0f, 2.0f, 3.5f, 2, 2.0f, 0.3f, 0.5f, 0.3f, 3.0f,
          {rgb(1, 1, 1), rgb(1, 0.88f, 0.4f), rgb(0.7f, 0.95f, 1), rgb(1, 0.95f, 0.75f)}},
+        // Broken stone: chunky, tumbling, falling back fast.
+        {"debris", s::confetti, 12, 0, 0.6f, 1.0f, 0.4f, 2.5f, 4.0f, 1.5f, 3.0f, 9, 0.6f, 0.12f, 0.25f, 1.0f, 8.0f,
+         {rgb(0.66f, 0.61f, 0.55f), rgb(0.79f, 0.74f, 0.68f), rgb(0.49f, 0.45f, 0.4f), rgb(0.95f, 0.84f, 0.6f)}},
         {"wake", s::soft, 1, 10, 1.0f, 1.6f, 0.35f, 0.0f, 0.05f, 0.1f, 0.4f, 0, 1.2f, 0.3f, 0.45f, 2.4f, 0,
          {rgb(1, 1, 1, 0.55f), rgb(0.95f, 1, 1, 0.5f), rgb(1, 1, 1, 0.45f), rgb(0.9f, 0.98f, 1, 0.5f)}},
     }};

@@ -119,7 +119,7 @@ TEST(particle_effect_test, the_same_effect_plays_the_same_way_and_leaves_the_gam
 }
 
 TEST(particle_effect_test, every_preset_stays_within_its_budget_and_ends_unless_looping) {
-    for (const char* preset : {"sparkle", "splash", "smoke", "confetti", "coins", "bubbles", "creation", "wake"}) {
+    for (const char* preset : {"sparkle", "splash", "smoke", "confetti", "coins", "bubbles", "creation", "wake", "debris"}) {
         particle_world p(preset);
         size_t most = 0;
         bool moved = false;
