@@ -213,9 +213,14 @@ void ui_scr_2::add_boat(bool button) {
     const int a = s.get_int(splash_scr::player_1_count), b = s.get_int(splash_scr::player_2_count),
               c = s.get_int(splash_scr::player_3_count), d = s.get_int(splash_scr::player_4_count);
     if (a == 1) {
-        // The tutorial's first boat gives way to an ordinary lane-1 boat, not counted.
-        if (qm::object* first = w().get(player_1_first)) w().destroy(*first);
-        if (qm::object* templ = w().get(player_1)) w().clone(*templ);
+        // The tutorial's first boat gives way to an ordinary lane-1 boat, not
+        // counted -- once: while lane 1 stays at one boat (the next boats going
+        // to another lane) there is no first boat left to replace.
+        if (qm::object* first = w().get(player_1_first)) {
+            w().destroy(*first);
+            player_1_first = {};  // gone at the end of this frame; replaced now
+            if (qm::object* templ = w().get(player_1)) w().clone(*templ);
+        }
     } else if (a == 0) {
         start_routine(wait_for_fish_ship());
     }

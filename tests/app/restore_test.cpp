@@ -137,24 +137,38 @@ picture take(session& s) {
     return p;
 }
 
-// The cheapest upgrade on offer, the island first when it is on offer.
-bool buy_next(game::ui_scr& ui) {
+// How the player picks among the upgrades on offer (the island always first
+// when it is on offer): the cheapest, or a fixed order of preference -- the
+// orders reach the lane and canal combinations the cheapest-first player
+// never meets (canal 2 open while lane 1 holds one boat, say).
+enum class policy { cheapest, roads_first, boats_last };
+
+bool buy_next(game::ui_scr& ui, policy p) {
     if (ui.active(upgrade::island)) {
         ui.press(upgrade::island);
         return true;
     }
+    std::vector<upgrade> order;
+    switch (p) {
+        case policy::cheapest: order = {upgrade::road, upgrade::boat, upgrade::income}; break;
+        case policy::roads_first: order = {upgrade::road, upgrade::income, upgrade::boat}; break;
+        case policy::boats_last: order = {upgrade::income, upgrade::road, upgrade::boat}; break;
+    }
     bool found = false;
     upgrade best = upgrade::road;
-    for (upgrade u : {upgrade::road, upgrade::boat, upgrade::income})
-        if (ui.active(u) && (!found || ui.price(u) < ui.price(best))) {
-            best = u;
-            found = true;
-        }
+    for (upgrade u : order) {
+        if (!ui.active(u)) continue;
+        if (!found || (p == policy::cheapest && ui.price(u) < ui.price(best))) best = u;
+        found = true;
+        if (p != policy::cheapest) break;
+    }
     if (found) ui.press(best);
     return found;
 }
 
-TEST(world_restore, a_start_from_the_store_rebuilds_the_world_of_live_play_at_every_purchase) {
+class world_restore : public ::testing::TestWithParam<policy> {};
+
+TEST_P(world_restore, a_start_from_the_store_rebuilds_the_world_of_live_play_at_every_purchase) {
     const fs::path assets(QM_ASSET_DIR);
     if (!fs::exists(assets / "scenes" / "scenes.json")) GTEST_SKIP() << "no scene files";
     qm::set_scene_dir((assets / "scenes").string());
@@ -170,7 +184,7 @@ TEST(world_restore, a_start_from_the_store_rebuilds_the_world_of_live_play_at_ev
     for (int tries = 0; tries < 400 && purchases < 120; ++tries) {
         live.store.set_float(game::splash_scr::money, kRich);
         live.ui().set_buttons();
-        if (!buy_next(live.ui())) {
+        if (!buy_next(live.ui(), GetParam())) {
             live.run(1);  // a canal still drilling: wait for it
             continue;
         }
@@ -200,5 +214,8 @@ TEST(world_restore, a_start_from_the_store_rebuilds_the_world_of_live_play_at_ev
                       live.store.get_int(game::splash_scr::player_4_count);
     EXPECT_EQ(boats, 29);
 }
+
+INSTANTIATE_TEST_SUITE_P(players, world_restore,
+                         ::testing::Values(policy::cheapest, policy::roads_first, policy::boats_last));
 
 }  // namespace

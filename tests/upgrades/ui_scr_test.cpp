@@ -441,38 +441,44 @@ TEST_F(ui_scr_test, a_closed_boat_button_says_why_in_the_log) {
 
 // ---- presses -----------------------------------------------------------------------------
 
-struct press_ops {
-    upgrade u;
-    void (game::ui_scr::*down)();
-    void (game::ui_scr::*up)();
-};
-const press_ops kPresses[] = {
-    {upgrade::road, &game::ui_scr::add_road_button_click_down, &game::ui_scr::add_road_button_click_Up},
-    {upgrade::boat, &game::ui_scr::add_boat_button_click_down, &game::ui_scr::add_boat_button_click_Up},
-    {upgrade::income, &game::ui_scr::income_button_click_down, &game::ui_scr::income_button_click_Up},
-    {upgrade::island, &game::ui_scr::add_island_button_click_down, &game::ui_scr::add_island_button_click_Up},
-};
+// The press-down and release operations the scene binds to each button.
+void click_down(game::ui_scr& ui, upgrade u) {
+    switch (u) {
+        case upgrade::road: ui.add_road_button_click_down(); break;
+        case upgrade::boat: ui.add_boat_button_click_down(); break;
+        case upgrade::income: ui.income_button_click_down(); break;
+        case upgrade::island: ui.add_island_button_click_down(); break;
+    }
+}
+void click_up(game::ui_scr& ui, upgrade u) {
+    switch (u) {
+        case upgrade::road: ui.add_road_button_click_Up(); break;
+        case upgrade::boat: ui.add_boat_button_click_Up(); break;
+        case upgrade::income: ui.income_button_click_Up(); break;
+        case upgrade::island: ui.add_island_button_click_Up(); break;
+    }
+}
 
 TEST_F(ui_scr_test, a_closed_button_ignores_its_press) {
     g.open_canals(1);
     set_money(50);
     g.ui->set_buttons();
     g.run_for(0.5);
-    for (const press_ops& p : kPresses) {
-        SCOPED_TRACE(name(p.u));
-        ASSERT_FALSE(g.ui->active(p.u));
-        const int level = g.store.get_int(game::ui_scr::level_key(p.u));
+    for (upgrade u : kAll) {
+        SCOPED_TRACE(name(u));
+        ASSERT_FALSE(g.ui->active(u));
+        const int level = g.store.get_int(game::ui_scr::level_key(u));
         const int plays = g.sound->button_plays;
         const int upgrades = g.store.get_int(splash_scr::upgrade_count);
-        (g.ui->*p.down)();
-        EXPECT_TRUE(same_color(b(p.u).frame->tint, kGrey)) << "a press going down leaves it grey";
-        (g.ui->*p.up)();
+        click_down(*g.ui, u);
+        EXPECT_TRUE(same_color(b(u).frame->tint, kGrey)) << "a press going down leaves it grey";
+        click_up(*g.ui, u);
         g.frames(1);
-        EXPECT_TRUE(same_color(b(p.u).frame->tint, kGrey));
-        EXPECT_FLOAT_EQ(frame_scale(p.u), 1.0f);
-        EXPECT_FLOAT_EQ(b(p.u).label->obj().local_scale().x, 1.0f);
+        EXPECT_TRUE(same_color(b(u).frame->tint, kGrey));
+        EXPECT_FLOAT_EQ(frame_scale(u), 1.0f);
+        EXPECT_FLOAT_EQ(b(u).label->obj().local_scale().x, 1.0f);
         EXPECT_EQ(g.money(), 50);
-        EXPECT_EQ(g.store.get_int(game::ui_scr::level_key(p.u)), level);
+        EXPECT_EQ(g.store.get_int(game::ui_scr::level_key(u)), level);
         EXPECT_EQ(g.store.get_int(splash_scr::upgrade_count), upgrades);
         EXPECT_EQ(g.sound->button_plays, plays);
     }
@@ -484,12 +490,12 @@ TEST_F(ui_scr_test, a_press_going_down_on_an_open_button_turns_it_gold) {
     set(splash_scr::add_road, 6);
     set(splash_scr::income, 5);
     g.ui->set_buttons();
-    for (const press_ops& p : kPresses) {
-        SCOPED_TRACE(name(p.u));
-        ASSERT_TRUE(g.ui->active(p.u));
-        (g.ui->*p.down)();
-        EXPECT_TRUE(same_color(b(p.u).frame->tint, kPressed));
-        EXPECT_EQ(g.store.get_int(game::ui_scr::level_key(p.u)), p.u == upgrade::road ? 6 : p.u == upgrade::income ? 5 : 1)
+    for (upgrade u : kAll) {
+        SCOPED_TRACE(name(u));
+        ASSERT_TRUE(g.ui->active(u));
+        click_down(*g.ui, u);
+        EXPECT_TRUE(same_color(b(u).frame->tint, kPressed));
+        EXPECT_EQ(g.store.get_int(game::ui_scr::level_key(u)), u == upgrade::road ? 6 : u == upgrade::income ? 5 : 1)
             << "going down buys nothing";
     }
 }
@@ -525,10 +531,8 @@ TEST(ui_scr_buy_test, a_release_buys_the_upgrade_and_runs_its_effect) {
         ASSERT_TRUE(ui.active(c.u));
         const int plays = w.sound->button_plays;
         const int before = w.store.get_int(game::ui_scr::level_key(c.u));
-        const press_ops& p = kPresses[static_cast<int>(c.u)];
-
-        (ui.*p.down)();
-        (ui.*p.up)();
+        click_down(ui, c.u);
+        click_up(ui, c.u);
         EXPECT_NEAR(w.money(), -0.05f, 1e-4f);
         EXPECT_EQ(w.store.get_int(game::ui_scr::level_key(c.u)), before + 1);
         EXPECT_EQ(w.sound->button_plays, plays + 1);
