@@ -29,13 +29,6 @@ constexpr double kMinute = 60;
 // that covers several cheap buttons at once.
 constexpr int kMaxPurchasesPerLook = 16;
 
-// What the next island asks for (road level, counted boats, income level), by
-// island level 1..3: the panel's "Need Canal" rule, as a player reads it.
-struct island_needs {
-    int road, boats, income;
-};
-constexpr island_needs kNeeds[] = {{5, 16, 5}, {8, 22, 9}, {11, 26, 13}};
-
 int counted_boats(const qm::store& s) {
     return s.get_int(splash_scr::player_1_count) + s.get_int(splash_scr::player_2_count) +
            s.get_int(splash_scr::player_3_count) + s.get_int(splash_scr::player_4_count);
@@ -44,10 +37,9 @@ int counted_boats(const qm::store& s) {
 int level_of(const qm::store& s, upgrade u) { return s.get_int(game::ui_scr::level_key(u)); }
 
 bool island_needs_met(const qm::store& s) {
-    int island = level_of(s, upgrade::island);
-    if (island < 1 || island >= kLastIsland) return false;
-    const island_needs& n = kNeeds[island - 1];
-    return level_of(s, upgrade::road) >= n.road && counted_boats(s) >= n.boats && level_of(s, upgrade::income) >= n.income;
+    const game::island_requirement* n = game::ui_scr::next_island(level_of(s, upgrade::island));
+    return n && level_of(s, upgrade::road) >= n->road && counted_boats(s) >= n->boats &&
+           level_of(s, upgrade::income) >= n->income;
 }
 
 /// The finished tutorial: canal 1 bought with the gift, the first boat sailing.

@@ -151,6 +151,11 @@ const char* ui_scr::level_key(upgrade u) {
     return "";
 }
 
+const island_requirement* ui_scr::next_island(int island) {
+    static constexpr island_requirement needs[] = {{5, 16, 5}, {8, 22, 9}, {11, 26, 13}};
+    return island >= 1 && island <= 3 ? &needs[island - 1] : nullptr;
+}
+
 float ui_scr::income_amount(int level) const {
     if (income_value_list.empty() || level < 0) return 0;
     size_t i = std::min(static_cast<size_t>(level), income_value_list.size() - 1);
@@ -256,10 +261,8 @@ void ui_scr::set_buttons() {
         clear_message(upgrade::income);
 
     // 6. What the next island asks for.
-    if (island >= 1 && island <= 3) {
-        static constexpr int needs[3][3] = {{5, 16, 5}, {8, 22, 9}, {11, 26, 13}};
-        const int* n = needs[island - 1];
-        if (road >= n[0] && total >= n[1] && income >= n[2]) {
+    if (const island_requirement* n = next_island(island)) {
+        if (road >= n->road && total >= n->boats && income >= n->income) {
             clear_message(upgrade::island);
             show_price_group(w(), add_island_money_text, true);
         } else {

@@ -12,6 +12,12 @@ namespace game {
 /// The four upgrades, in the panel's order.
 enum class upgrade { road, boat, income, island };
 
+/// What the next island asks for at an island level: road level, counted
+/// boats and income level, all at least.
+struct island_requirement {
+    int road, boats, income;
+};
+
 class ui_scr : public qm::component {
 public:
     // Pricing. Multiplier pricing: first value x multiplier^(level-1). List
@@ -61,6 +67,8 @@ public:
     bool active(upgrade u) const { return flag(u); }
     /// Store key of `u`'s level.
     static const char* level_key(upgrade u);
+    /// The requirement for the island after `island` (1..3), or null.
+    static const island_requirement* next_island(int island);
 
     // Press-down and release of the four buttons (bound in the scene).
     void add_road_button_click_down();
