@@ -6,6 +6,7 @@ with each other; run it again after changing the layout:
 
     python3 tools/make_game_scene.py
 """
+import copy
 import importlib
 import json
 import math
@@ -32,6 +33,7 @@ canals = optional("scene_canals")
 props = optional("scene_props")
 panel = optional("scene_panel")
 economy = optional("economy")
+tutorial = optional("scene_tutorial")
 OUT = os.path.join(ROOT, "assets", "scenes", "game.json")
 
 # Quadrant of each lane: (sx, sz). Lane 1 top-left, 2 top-right, 3 bottom-left, 4 bottom-right.
@@ -261,6 +263,43 @@ def popup_template():
     }
 
 
+FIRST_STOP_AT = 0.08   # just past lane 1's gate: the first boat has earned its first money
+SECOND_STOP_AT = 0.55  # the far side of the loop; passed on the first lap, stopped at on the second
+
+
+def marker(name, at, op):
+    return {"name": name, "components": {"route_marker": {"at": at, "component": "player_1_first_scr", "op": op}}}
+
+
+def first_boat_paths():
+    """The first boat's own two laps, with the tutorial's stops."""
+    first = path_object("first_boat_road", loop_points(1, VARIANTS[0]))
+    first["children"] = [marker("first_stop", FIRST_STOP_AT, "after_first_money"),
+                         marker("second_stop_armed", SECOND_STOP_AT, "second_stop")]
+    second = path_object("first_boat_second_road", loop_points(1, VARIANTS[1]))
+    second["children"] = [marker("second_stop", SECOND_STOP_AT, "second_stop")]
+    return [first, second]
+
+
+def first_boat():
+    """The tutorial's first boat: a lane-1 boat driven by its script until the
+    closing tap, with its tap control and spacing off, and a scene model."""
+    boat = copy.deepcopy(boat_template(1))
+    boat["name"] = "player_1_first"
+    boat["shown"] = False
+    comps = boat["components"]
+    comps["player_1_scr"]["enabled"] = False
+    comps["player_1_scr"]["creationParticleFx"] = "player_1_first/creation_fx"
+    comps["player_1_first_scr"] = {"second_road": "first_boat_second_road"}
+    comps["path_follower"].update({"path": "first_boat_road", "position": 0})
+    body, tap, look = boat["children"][0], boat["children"][1], boat["children"][2]
+    body["children"][0]["children"] = [{"use": "boat_model_1_1"}]
+    tap["shown"] = False
+    tap["components"]["tap_action"] = {"target": "Main Camera", "component": "tutorial_scr", "op": "first_boat_click"}
+    look["components"]["traffic_control_scr"]["enabled"] = False
+    return boat
+
+
 def fallback_canal_objects(lane):
     """Blocker and rock pile of a canal while the canal kit is missing."""
     _, blocker = canal(lane)
@@ -340,6 +379,8 @@ def main():
     if panel:
         canvas["children"].append(panel.panel())
         canvas["children"] += panel.sound_buttons()
+    if tutorial:
+        canvas["children"] += tutorial.canvas_objects()
 
     world_objects = [
         {"name": "SYSTEMS", "children": [{"name": "SoundManager", "components": {"SoundManager": {}}}]},
@@ -350,7 +391,8 @@ def main():
         {"name": "routes_later", "children": paths_2},
         {"name": "canals", "children": gates + canal_parts},
         # The tutorial's first boat: out when canal 1 is drilled open.
-        {"use": "player_1_boat", "name": "player_1_first", "shown": False},
+        {"name": "first_boat_routes", "children": first_boat_paths()},
+        first_boat(),
     ] + stage_cameras(eye, pitch)
     if islands:
         world_objects += islands.objects()
@@ -364,7 +406,7 @@ def main():
         {"name": "parilti", "scale": 3.5, "position": [0, 1.2, 0],
          "components": {"particle_effect": {"preset": "sparkle", "looping": True}}},
     ] + model_templates()
-    for m in (islands, canals, props):
+    for m in (islands, canals, props, tutorial):
         if m and hasattr(m, "templates"):
             templates += m.templates()
 
@@ -404,6 +446,14 @@ def main():
         restore[n] = n
     restore["water"] = "sea"
 
+    tutorial_fields = {n: n for n in (
+        "caracter_image", "car_pos", "car_pos_2", "bobble", "ui_panel", "tap_to_continue_image", "first_text_ui",
+        "second_text_ui", "third_text_ui", "fourth_text_ui", "fifth_text_ui", "money_text", "ui_effect",
+        "tutoriol_arrow", "caracter_panel", "player_1_first", "sprite_obj", "click_hand_image", "money_ui",
+        "money_ui_pos", "money_ui_2")}
+    tutorial_fields["per_min_ui_obj"] = "per_min_text"
+    tutorial_fields["player_1"] = "player_1_boat"
+
     main_camera = {
         "name": "Main Camera",
         "tag": "MainCamera",
@@ -412,7 +462,7 @@ def main():
         "components": {
             "camera": {"fov": 50, "main": True, "far_clip": 600},
             "splash_scr": {},
-            "tutorial_scr": {"player_1_first": "player_1_first", "player_1": "player_1_boat"},
+            "tutorial_scr": keep_known(tutorial_fields, known),
             "ui_scr": keep_known(ui_fields, known),
             "ui_scr_2": keep_known(effects, known),
             "save_load_scr": keep_known(restore, known),
@@ -437,7 +487,7 @@ def main():
         json.dump(scene, f, indent=1)
         f.write("\n")
     with open(os.path.join(ROOT, "assets", "scenes", "scenes.json"), "w") as f:
-        json.dump({"Material Scene": "game.json"}, f, indent=1)
+        json.dump({"Title": "title.json", "Material Scene": "game.json"}, f, indent=1)
         f.write("\n")
 
 

@@ -20,6 +20,8 @@ constexpr double kLongestFrame = 0.1;
 }  // namespace
 
 int run_desktop(const options& o) {
+    using clock = std::chrono::steady_clock;
+    const auto started = clock::now();
     session s;
     std::string error;
     if (!open_session(s, o, true, error)) {
@@ -53,10 +55,10 @@ int run_desktop(const options& o) {
         }
         glm::ivec2 size = window.size();
         qm::set_window_size(s.world, size.x, size.y);
-        if (!qm::load_scene(s.world, game_scene)) return 1;
+        if (!qm::load_scene(s.world, title_scene)) return 1;
 
-        using clock = std::chrono::steady_clock;
         auto last = clock::now();
+        long long frames = 0;
         while (window.poll(s.world)) {
             auto now = clock::now();
             double dt = std::chrono::duration<double>(now - last).count();
@@ -65,6 +67,11 @@ int run_desktop(const options& o) {
             glm::ivec2 fb = window.framebuffer_size();
             renderer.draw(s.world, fb.x, fb.y);
             window.swap();
+            if (++frames == 1) {
+                const double ms = std::chrono::duration<double, std::milli>(clock::now() - started).count();
+                qm::log::info("first frame on screen " + std::to_string(static_cast<int>(ms)) + " ms after start");
+            }
+            if (o.quit_after_frames > 0 && frames >= o.quit_after_frames) break;
         }
     }
     return 0;

@@ -29,6 +29,7 @@ std::string usage() {
            "                      (default: $XDG_DATA_HOME/quillmoor, or ~/.local/share/quillmoor)\n"
            "  --verbose           print the log to the terminal as well\n"
            "  --dev               developer session: the reset keys S, D and A are live\n"
+           "  --frames N          quit after N frames (start-up timing, smoke tests)\n"
            "\n"
            "Scripted play without a window:\n"
            "  --headless          run without a window or sound\n"
@@ -115,6 +116,15 @@ std::optional<options> parse_options(int argc, char** argv, std::string& error) 
             }
             o.fps = static_cast<int>(f);
             o.fps_set = true;
+        } else if (a == "--frames") {
+            auto v = need_value(i, a);
+            long long n = 0;
+            if (!v) return std::nullopt;
+            if (!to_int(*v, n) || n < 1) {
+                error = "--frames expects a whole number of 1 or more (got \"" + std::string(*v) + "\")";
+                return std::nullopt;
+            }
+            o.quit_after_frames = n;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--hours") {

@@ -25,6 +25,7 @@ struct options {
     double hours = 4;            // game time, hours
     double taps_per_second = 0;  // taps on random lane boats
     std::string report;          // JSON report file; empty: summary only
+    long long quit_after_frames = 0;  // desktop: quit after this many frames (0: play on)
 };
 
 /// Parses argv; on a wrong flag returns nullopt and sets `error` to one line.

@@ -3,6 +3,7 @@
 #include "ads/RewardedAD.hpp"
 #include "audio/SoundManager.hpp"
 #include "boats/diril_scr.hpp"
+#include "boats/player_1_first_scr.hpp"
 #include "boats/lane_scr.hpp"
 #include "boats/players_clicker.hpp"
 #include "boats/road_scr.hpp"
@@ -16,9 +17,12 @@
 #include "platform/path.hpp"
 #include "platform/render.hpp"
 #include "platform/ui.hpp"
+#include "progress/main_scene_scr.hpp"
 #include "progress/save_load_scr.hpp"
 #include "progress/splash_scr.hpp"
+#include "ships/clicker_panel_scr.hpp"
 #include "ships/fisherman_boat_scr.hpp"
+#include "tutorial/tutorial_arrow.hpp"
 #include "tutorial/tutorial_scr.hpp"
 #include "upgrades/ui_scr.hpp"
 #include "upgrades/ui_scr_2.hpp"
@@ -53,6 +57,11 @@ void register_all_types() {
     register_type<tutorial_scr>("tutorial_scr");
     register_type<fisherman_boat_scr>("fisherman_boat_scr");
     register_type<RewardedAD>("RewardedAD");
+    register_type<player_1_first_scr>("player_1_first_scr");
+    register_type<main_scene_scr>("main_scene_scr");
+    register_type<tutorial_arrow>("tutorial_arrow");
+    register_type<clicker_panel_scr>("clicker_panel_scr");
+    register_type<clicker_panel_2>("clicker_panel_2");
 }
 
 }  // namespace qm

@@ -11,6 +11,7 @@ namespace app {
 
 /// The scene the game starts in.
 inline const std::string game_scene = "Material Scene";
+inline const std::string title_scene = "Title";  // where a desktop start begins
 
 struct session {
     qm::world world;

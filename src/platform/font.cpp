@@ -1,11 +1,15 @@
 #include "font.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include <stb_truetype.h>
 
@@ -107,6 +111,24 @@ std::vector<uint32_t> baked_set() {
     return cps;
 }
 
+// Runs f(0) ... f(n - 1), spread over the machine's cores (one thread on the
+// web build, which has none to spare).
+void run_shared(size_t n, const std::function<void(size_t)>& f) {
+#if defined(__EMSCRIPTEN__)
+    for (size_t i = 0; i < n; ++i) f(i);
+#else
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < n; i = next++) f(i);
+    };
+    std::vector<std::thread> pool;
+    for (size_t k = 1; k < workers; ++k) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+#endif
+}
+
 // Shelf packing, rows of glyphs left to right; the atlas grows downwards.
 void bake(font_state& s) {
     auto a = std::make_unique<sdf_atlas>();
@@ -120,13 +142,22 @@ void bake(font_state& s) {
         int w, h, xoff, yoff, x, y;
     };
     std::vector<pending> list;
-    int x = 1, y = 1, row_h = 0;
     for (uint32_t cp : baked_set()) {
         if (stbtt_FindGlyphIndex(&s.info, static_cast<int>(cp)) == 0) continue;  // not in this font
-        const glyph_info& g = glyph(s, cp);
-        pending p{cp, nullptr, 0, 0, 0, 0, 0, 0};
-        p.bits = stbtt_GetGlyphSDF(&s.info, scale, g.index, kPadding, 128, dist_scale, &p.w, &p.h, &p.xoff, &p.yoff);
-        if (!p.bits) continue;  // blank glyph (space): advance only
+        glyph(s, cp);  // metrics first, on this thread: the glyph table is not shared
+        list.push_back({cp, nullptr, 0, 0, 0, 0, 0, 0});
+    }
+    // The distance fields are most of a start-up's work: several threads share
+    // them where there are threads to be had.
+    auto field = [&](size_t i) {
+        pending& p = list[i];
+        p.bits = stbtt_GetGlyphSDF(&s.info, scale, s.glyphs.at(p.cp).index, kPadding, 128, dist_scale, &p.w, &p.h,
+                                   &p.xoff, &p.yoff);
+    };
+    run_shared(list.size(), field);
+    std::erase_if(list, [](const pending& p) { return !p.bits; });  // blank glyphs (space): advance only
+    int x = 1, y = 1, row_h = 0;
+    for (pending& p : list) {
         if (x + p.w + 1 > kAtlasWidth) {
             x = 1;
             y += row_h + 1;
@@ -136,7 +167,6 @@ void bake(font_state& s) {
         p.y = y;
         x += p.w + 1;
         row_h = std::max(row_h, p.h);
-        list.push_back(p);
     }
     int height = 64;
     while (height < y + row_h + 1) height *= 2;

@@ -144,15 +144,17 @@ void ui_button::reflect(type_builder<ui_button>& t) {
 
 bool ui_button::held() const { return detail::view_of(w()).pressed == obj().id(); }
 
-void ui_button::click() { call(op); }
-
-void ui_button::press_down() { call(down_op); }
-
-void ui_button::call(const std::string& name) {
+namespace {
+// Calls `op` (no arguments) of the component of class `component_name` on
+// `target` (the caller's own object when empty; without a class, the first
+// component that has the operation). A missing target or operation is noted
+// once, naming the control `self`.
+void call_bound_op(component& self, object_id target, const std::string& component_name, const std::string& name) {
     if (name.empty()) return;
-    object* t = target ? w().get(target) : &obj();
+    world& w = self.w();
+    object* t = target ? w.get(target) : &self.obj();
     if (!t) {
-        notice_once("button '" + obj().name() + "': its target is gone");
+        notice_once("'" + self.obj().name() + "': the target of its " + name + " is gone");
         return;
     }
     component* c = nullptr;
@@ -167,13 +169,37 @@ void ui_button::call(const std::string& name) {
     }
     const op_desc* d = c ? c->type().op(name) : nullptr;
     if (!d || d->arity != 0) {
-        notice_once("button '" + obj().name() + "': no operation " + component_name + "." + name +
+        notice_once("'" + self.obj().name() + "': no operation " + component_name + "." + name +
                     " without arguments on '" + t->name() + "'");
         return;
     }
     ref_codec codec;
-    codec.w = &w();
+    codec.w = &w;
     d->call(*c, json::array(), codec);
+}
+}  // namespace
+
+void ui_button::click() { call_bound_op(*this, target, component_name, op); }
+
+void ui_button::press_down() { call_bound_op(*this, target, component_name, down_op); }
+
+// ---- world controls --------------------------------------------------------------------
+
+void tap_action::reflect(type_builder<tap_action>& t) {
+    t.field("target", &tap_action::target);
+    t.field("component", &tap_action::component_name);
+    t.field("op", &tap_action::op);
+}
+
+void tap_action::on_tap_up() { call_bound_op(*this, target, component_name, op); }
+
+void ui_follow::reflect(type_builder<ui_follow>& t) {
+    t.field("target", &ui_follow::target);
+    t.field("offset", &ui_follow::offset);
+}
+
+void ui_follow::late_update() {
+    if (object* o = w().get(target)) obj().set_position(vec3(world_to_screen(w(), o->position()) + offset, 0.0f));
 }
 
 // ---- traversal and presses -----------------------------------------------------------
@@ -255,6 +281,8 @@ void register_ui_types() {
     register_type<ui_text>("ui_text");
     register_type<ui_image>("ui_image");
     register_type<ui_button>("ui_button");
+    register_type<tap_action>("tap_action");
+    register_type<ui_follow>("ui_follow");
 }
 
 }  // namespace qm

@@ -135,9 +135,29 @@ public:
     /// Runs `down_op` now (as a press going down does).
     void press_down();
     bool held() const;
+};
 
-private:
-    void call(const std::string& name);
+/// On a world object with a collider: calls operation `op` (as ui_button
+/// does) when a tap on the object is released.
+class tap_action : public component {
+public:
+    object_id target{};
+    std::string component_name;
+    std::string op;
+
+    static void reflect(type_builder<tap_action>& t);
+    void on_tap_up() override;
+};
+
+/// Keeps a UI element at the screen point of a world object (as the main
+/// camera sees it), moved by `offset` canvas units, every frame.
+class ui_follow : public component {
+public:
+    object_id target{};
+    vec2 offset{0.0f};
+
+    static void reflect(type_builder<ui_follow>& t);
+    void late_update() override;
 };
 
 /// Registers the UI component types with reflection.

@@ -1,20 +1,101 @@
 #include "tutorial/tutorial_scr.hpp"
 
+#include "boats/lane_scr.hpp"
+#include "boats/player_1_first_scr.hpp"
+#include "boats/road_scr.hpp"
+#include "boats/traffic_control_scr.hpp"
+#include "economy/money_scr.hpp"
+#include "platform/ui.hpp"
 #include "progress/splash_scr.hpp"
+#include "upgrades/ui_scr.hpp"
 
 namespace game {
 
 namespace {
-constexpr float kWelcomeGift = 100;
+
+constexpr double kTypeStep = 0.03;     // seconds per typed piece
+constexpr double kCountStep = 0.02;    // seconds per value of the count-up
+constexpr double kCoinGap = 0.1;       // seconds between flying coins
+constexpr int kCoins = 20;
+constexpr int kGift = 100;
+constexpr float kCruise = 15;
+const qm::color kDimmed{94 / 255.0f, 94 / 255.0f, 94 / 255.0f, 161 / 255.0f};
+const qm::color kClear{94 / 255.0f, 94 / 255.0f, 94 / 255.0f, 0};
+const qm::color kDark{0, 0, 0, 224 / 255.0f};
+
+void show(qm::world& w, qm::object_id id, bool on = true) {
+    if (qm::object* o = w.get(id)) o->show(on);
 }
 
+qm::ui_text* text_of(qm::world& w, qm::object_id id) {
+    qm::object* o = w.get(id);
+    return o ? o->get<qm::ui_text>() : nullptr;
+}
+
+qm::ui_image* image_of(qm::world& w, qm::object_id id) {
+    qm::object* o = w.get(id);
+    return o ? o->get<qm::ui_image>() : nullptr;
+}
+
+template <class T>
+T* component_of(qm::world& w, qm::object_id id) {
+    qm::object* o = w.get(id);
+    return o ? o->get<T>() : nullptr;
+}
+
+}  // namespace
+
 void tutorial_scr::reflect(qm::type_builder<tutorial_scr>& t) {
-    t.field("player_1_first", &tutorial_scr::player_1_first)
+    t.field("caracter_image", &tutorial_scr::caracter_image)
+        .field("car_pos", &tutorial_scr::car_pos)
+        .field("car_pos_2", &tutorial_scr::car_pos_2)
+        .field("bobble", &tutorial_scr::bobble)
+        .field("ui_panel", &tutorial_scr::ui_panel)
+        .field("tap_to_continue_image", &tutorial_scr::tap_to_continue_image)
+        .field("first_text_ui", &tutorial_scr::first_text_ui)
+        .field("second_text_ui", &tutorial_scr::second_text_ui)
+        .field("third_text_ui", &tutorial_scr::third_text_ui)
+        .field("fourth_text_ui", &tutorial_scr::fourth_text_ui)
+        .field("fifth_text_ui", &tutorial_scr::fifth_text_ui)
+        .field("money_text", &tutorial_scr::money_text)
+        .field("ui_effect", &tutorial_scr::ui_effect)
+        .field("tutoriol_arrow", &tutorial_scr::tutoriol_arrow)
+        .field("caracter_panel", &tutorial_scr::caracter_panel)
+        .field("player_1_first", &tutorial_scr::player_1_first)
+        .field("sprite_obj", &tutorial_scr::sprite_obj)
+        .field("click_hand_image", &tutorial_scr::click_hand_image)
+        .field("money_ui", &tutorial_scr::money_ui)
+        .field("money_ui_pos", &tutorial_scr::money_ui_pos)
+        .field("money_ui_2", &tutorial_scr::money_ui_2)
+        .field("per_min_ui_obj", &tutorial_scr::per_min_ui_obj)
         .field("player_1", &tutorial_scr::player_1)
-        .op("asama_10", &tutorial_scr::asama_10);
+        .field("tap_to_continue_anim_flag", &tutorial_scr::tap_to_continue_anim_flag)
+        .field("first_tab_flag", &tutorial_scr::first_tab_flag)
+        .field("second_tab_flag", &tutorial_scr::second_tab_flag)
+        .field("fourth_tab_flag", &tutorial_scr::fourth_tab_flag)
+        .op("tab_click", &tutorial_scr::tab_click)
+        .op("asama_10", &tutorial_scr::asama_10)
+        .op("asama_11", &tutorial_scr::asama_11)
+        .op("asama_16", &tutorial_scr::asama_16)
+        .op("first_boat_click", &tutorial_scr::first_boat_click)
+        .op("anim_1", &tutorial_scr::anim_1)
+        .op("anim_2", &tutorial_scr::anim_2);
+}
+
+std::vector<std::string> tutorial_scr::pieces(const std::string& text) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (;;) {
+        const size_t dot = text.find('.', from);
+        out.push_back(text.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+        if (dot == std::string::npos) return out;
+        from = dot + 1;
+    }
 }
 
 void tutorial_scr::start() { entry(); }
+
+// ---- entry -----------------------------------------------------------------------------
 
 void tutorial_scr::entry() {
     if (entered_) return;
@@ -25,14 +106,14 @@ void tutorial_scr::entry() {
             // The first boat gave way at the first boat purchase: its stand-in.
             if (qm::object* templ = w().get(player_1)) w().clone(*templ);
         } else if (qm::object* first = w().get(player_1_first)) {
+            if (auto* scripted = first->get<player_1_first_scr>()) scripted->set_enabled(false);
+            if (auto* lane = first->get<player_1_scr>()) lane->set_enabled(true);
             first->show(true);
         }
         return;
     }
-    // A first run. The guided tour is still to come; until then the player
-    // starts from the first-run values with the welcome gift in hand, and the
-    // first boat comes out when canal 1 is drilled open.
-    s.set_float(splash_scr::money, kWelcomeGift);
+    // A first run, or a tutorial left unfinished: from the very start.
+    s.set_float(splash_scr::money, 0);
     for (const std::string* key : {&splash_scr::add_road, &splash_scr::add_boat, &splash_scr::income,
                                    &splash_scr::add_island})
         s.set_int(*key, 1);
@@ -40,9 +121,253 @@ void tutorial_scr::entry() {
                                    &splash_scr::player_2_count, &splash_scr::player_3_count,
                                    &splash_scr::player_4_count, &splash_scr::upgrade_count})
         s.set_int(*key, 0);
-    s.set_int(splash_scr::tutorial, 1);
+    if (auto* money = obj().get<money_scr>()) money->money_update();
+    show(w(), ui_panel, false);
+    asama_1();
 }
 
-void tutorial_scr::asama_10() {}
+// ---- shared moves ----------------------------------------------------------------------
+
+// A completion that runs `stage`, finding the tutorial again by handle (the
+// tween may outlive it).
+std::function<void()> tutorial_scr::then(std::function<void(tutorial_scr&)> stage) {
+    return [&world = w(), self = id(), stage = std::move(stage)] {
+        if (auto* t = world.get<tutorial_scr>(self)) stage(*t);
+    };
+}
+
+void tutorial_scr::character_to(qm::object_id place, std::function<void()> then) {
+    qm::object* target = w().get(place);
+    if (!target || !w().get(caracter_image)) return;
+    w().tweens().move(caracter_image, target->position(), 1.0f, {.on_complete = std::move(then)});
+}
+
+void tutorial_scr::overlay(bool dimmed) {
+    if (qm::ui_image* img = image_of(w(), caracter_panel))
+        w().tweens().to_color(img->id(), &img->tint, dimmed ? kDimmed : kClear, 1.0f);
+}
+
+void tutorial_scr::bubble_in(std::function<void()> then) {
+    qm::object* b = w().get(bobble);
+    if (!b) return;
+    b->show(true);
+    b->set_local_scale(qm::vec3(0.0f));
+    w().tweens().scale(bobble, qm::vec3(1.0f), 0.5f, {.ease = qm::ease::out_back, .on_complete = std::move(then)});
+}
+
+void tutorial_scr::bubble_out() {
+    if (w().get(bobble)) w().tweens().scale(bobble, qm::vec3(0.0f), 1.0f, {.ease = qm::ease::in_back});
+}
+
+void tutorial_scr::prompt_pop_in() {
+    qm::object* p = w().get(tap_to_continue_image);
+    if (!p) return;
+    p->show(true);
+    p->set_local_scale(qm::vec3(0.0f));
+    w().tweens().scale(tap_to_continue_image, qm::vec3(1.0f), 1.0f,
+                       {.ease = qm::ease::out_back, .on_complete = then([](tutorial_scr& t) { t.anim_1(); })});
+}
+
+void tutorial_scr::anim_1() {
+    qm::object* p = w().get(tap_to_continue_image);
+    if (!p) return;
+    if (!tap_to_continue_anim_flag) {
+        p->set_local_scale(qm::vec3(1.0f));
+        return;
+    }
+    w().tweens().scale(tap_to_continue_image, qm::vec3(1.1f), 0.7f, {.on_complete = then([](tutorial_scr& t) { t.anim_2(); })});
+}
+
+void tutorial_scr::anim_2() {
+    qm::object* p = w().get(tap_to_continue_image);
+    if (!p) return;
+    if (!tap_to_continue_anim_flag) {
+        p->set_local_scale(qm::vec3(1.0f));
+        return;
+    }
+    w().tweens().scale(tap_to_continue_image, qm::vec3(1.0f), 0.7f, {.on_complete = then([](tutorial_scr& t) { t.anim_1(); })});
+}
+
+qm::routine tutorial_scr::typewriter(std::string text, qm::object_id label, std::function<void()> next) {
+    for (const std::string& piece : pieces(text)) {
+        if (qm::ui_text* t = text_of(w(), label)) t->text += piece;
+        co_await qm::wait{kTypeStep};
+    }
+    if (next) next();
+}
+
+// ---- the taps --------------------------------------------------------------------------
+
+void tutorial_scr::tab_click() {
+    if (first_tab_flag) {
+        show(w(), tap_to_continue_image, false);
+        start_routine(asama_5());
+        tap_to_continue_anim_flag = false;
+        first_tab_flag = false;
+    }
+    if (second_tab_flag) {
+        show(w(), tap_to_continue_image, false);
+        start_routine(asama_7());
+        tap_to_continue_anim_flag = false;
+        second_tab_flag = false;
+    }
+    if (fourth_tab_flag) {
+        show(w(), tap_to_continue_image, false);
+        asama_14();
+        tap_to_continue_anim_flag = false;
+        fourth_tab_flag = false;
+    }
+}
+
+// ---- first half: welcome, explanations, gift -------------------------------------------
+
+void tutorial_scr::asama_1() {
+    overlay(true);
+    character_to(car_pos, then([](tutorial_scr& t) { t.asama_2(); }));
+}
+
+void tutorial_scr::asama_2() { bubble_in(then([](tutorial_scr& t) { t.start_routine(t.asama_3()); })); }
+
+qm::routine tutorial_scr::asama_3() { return typewriter(first_text, first_text_ui, then([](tutorial_scr& t) { t.asama_4(); })); }
+
+void tutorial_scr::asama_4() {
+    prompt_pop_in();
+    first_tab_flag = true;
+}
+
+qm::routine tutorial_scr::asama_5() {
+    show(w(), first_text_ui, false);
+    return typewriter(second_text, second_text_ui, then([](tutorial_scr& t) { t.asama_6(); }));
+}
+
+void tutorial_scr::asama_6() {
+    tap_to_continue_anim_flag = true;
+    prompt_pop_in();
+    second_tab_flag = true;
+}
+
+qm::routine tutorial_scr::asama_7() {
+    show(w(), second_text_ui, false);
+    return typewriter(third_text, third_text_ui, then([](tutorial_scr& t) {
+                          t.start_routine(t.asama_8());
+                          t.start_routine(t.asama_9());
+                      }));
+}
+
+qm::routine tutorial_scr::asama_8() {
+    co_await qm::wait{0.5};
+    show(w(), money_ui_2);
+    show(w(), per_min_ui_obj, false);
+    for (int i = 0; i < kCoins; ++i) {
+        qm::object* templ = w().get(money_ui);
+        qm::object* from = w().get(money_ui_pos);
+        qm::object* to = w().get(money_text);
+        if (templ && from && to) {
+            qm::object& coin = w().clone_at(*templ, from->position(), from->parent());
+            coin.set_rotation(qm::quat(1, 0, 0, 0));
+            qm::world& world = w();
+            const qm::object_id id = coin.id();
+            w().tweens().move(id, to->position(), 1.0f, {.on_complete = [&world, id] {
+                                  if (qm::object* o = world.get(id)) world.destroy(*o);
+                              }});
+        }
+        co_await qm::wait{kCoinGap};
+    }
+    show(w(), money_ui_2, false);
+}
+
+qm::routine tutorial_scr::asama_9() {
+    co_await qm::wait{0.5};
+    show(w(), ui_panel);
+    for (int i = 0; i <= kGift; ++i) {
+        if (qm::ui_text* t = text_of(w(), money_text)) t->text = std::to_string(i);
+        co_await qm::wait{kCountStep};
+    }
+    w().progress().set_float(splash_scr::money, static_cast<float>(kGift));
+    if (auto* ui = obj().get<ui_scr>()) ui->set_buttons();
+    show(w(), ui_effect);
+    show(w(), tutoriol_arrow);
+}
+
+// ---- second half: the first boat --------------------------------------------------------
+
+void tutorial_scr::asama_10() {
+    show(w(), ui_effect, false);
+    show(w(), tutoriol_arrow, false);
+    character_to(car_pos_2);
+    overlay(false);
+}
+
+void tutorial_scr::asama_11() {
+    show(w(), third_text_ui, false);
+    overlay(true);
+    character_to(car_pos);
+    bubble_in(then([](tutorial_scr& t) { t.start_routine(t.asama_12()); }));
+}
+
+qm::routine tutorial_scr::asama_12() {
+    show(w(), ui_panel, false);
+    show(w(), third_text_ui, false);
+    return typewriter(fourth_text, fourth_text_ui, then([](tutorial_scr& t) { t.asama_13(); }));
+}
+
+void tutorial_scr::asama_13() {
+    tap_to_continue_anim_flag = true;
+    prompt_pop_in();
+    fourth_tab_flag = true;
+}
+
+void tutorial_scr::asama_14() {
+    bubble_out();
+    overlay(false);
+    character_to(car_pos_2, then([](tutorial_scr& t) { t.asama_15(); }));
+}
+
+void tutorial_scr::asama_15() {
+    if (auto* f = component_of<qm::path_follower>(w(), player_1_first)) f->speed = kCruise;
+}
+
+void tutorial_scr::asama_16() {
+    show(w(), ui_panel, false);
+    character_to(car_pos, then([](tutorial_scr& t) { t.start_routine(t.asama_17()); }));
+}
+
+qm::routine tutorial_scr::asama_17() {
+    if (qm::object* dark = w().get(sprite_obj)) {
+        dark->show(true);
+        if (auto* img = dark->get<qm::ui_image>()) w().tweens().to_color(img->id(), &img->tint, kDark, 2.0f);
+    }
+    if (w().get(bobble)) w().tweens().scale(bobble, qm::vec3(1.0f), 1.0f, {.ease = qm::ease::out_back});
+    show(w(), fourth_text_ui, false);
+    return typewriter(fifth_text, fifth_text_ui, then([](tutorial_scr& t) { t.asama_18(); }));
+}
+
+void tutorial_scr::asama_18() {
+    show(w(), click_hand_image);
+    if (qm::object* first = w().get(player_1_first))
+        if (qm::object* tap = first->child(size_t{1})) tap->show(true);
+    waiting_for_boat_ = true;
+}
+
+void tutorial_scr::first_boat_click() {
+    // The boat keeps its tap control afterwards: only the tap the last stage
+    // asks for ends the tutorial.
+    if (!waiting_for_boat_) return;
+    waiting_for_boat_ = false;
+    show(w(), per_min_ui_obj);
+    if (qm::object* o = w().get(sprite_obj)) w().destroy(*o);
+    if (qm::object* o = w().get(click_hand_image)) w().destroy(*o);
+    bubble_out();
+    character_to(car_pos_2);
+    qm::object* first = w().get(player_1_first);
+    auto* scripted = first ? first->get<player_1_first_scr>() : nullptr;
+    if (scripted) scripted->get_fast();
+    if (qm::object* look = first ? first->child(size_t{2}) : nullptr)
+        if (auto* spacing = look->get<traffic_control_scr>()) spacing->set_enabled(true);
+    show(w(), ui_panel);
+    w().progress().set_int(splash_scr::tutorial, 1);
+    if (scripted) scripted->set_enabled(false);
+    if (auto* lane = first ? first->get<player_1_scr>() : nullptr) lane->set_enabled(true);
+}
 
 }  // namespace game

@@ -105,14 +105,17 @@ TEST_F(app_process, no_display_is_one_line_and_headless_still_plays) {
     // No display and no sound device: the scripted game runs and earns once
     // the first canal is bought (with the welcome gift) and drilled open.
     run_result headless = run("--headless",
+                              "{\"do\":\"store_set\",\"key\":\"tutorial\",\"value\":1}\n"
+                              "{\"do\":\"store_set\",\"key\":\"money\",\"value\":100}\n"
+                              "{\"do\":\"reload\"}\n"
                               "{\"do\":\"frames\",\"count\":2}\n"
                               "{\"do\":\"call\",\"component\":\"ui_scr\",\"op\":\"add_road_button_click_Up\"}\n"
                               "{\"do\":\"wait\",\"seconds\":10}\n{\"do\":\"log\"}\n",
                               "-u DISPLAY -u WAYLAND_DISPLAY ALSOFT_DRIVERS=null");
     EXPECT_EQ(headless.code, 0) << headless.err;
     auto answers = lines_of(headless.out);
-    ASSERT_EQ(answers.size(), 4u) << headless.out;
-    EXPECT_NE(answers[3].find("addmoney"), std::string::npos) << answers[3];
+    ASSERT_EQ(answers.size(), 7u) << headless.out;
+    EXPECT_NE(answers[6].find("addmoney"), std::string::npos) << answers[6];
 }
 
 TEST_F(app_process, a_malformed_scene_stops_with_one_line_naming_file_path_and_problem) {

@@ -176,6 +176,7 @@ TEST_P(world_restore, a_start_from_the_store_rebuilds_the_world_of_live_play_at_
     qm::log::set_quiet_notices(true);
 
     session live;
+    live.store.set_int(game::splash_scr::tutorial, 1);  // the tutorial is another test's business
     ASSERT_TRUE(live.load());
     live.run(0.5);
     constexpr float kRich = 1e12f;  // every price affordable: the caps alone decide what is on offer
