@@ -8,6 +8,7 @@
 #include "platform/backends/openal_audio.hpp"
 #include "platform/backends/sdl_window.hpp"
 #include "platform/camera.hpp"
+#include "platform/font.hpp"
 #include "platform/gl/renderer.hpp"
 #include "platform/scene_file.hpp"
 
@@ -28,6 +29,9 @@ int run_desktop(const options& o) {
         std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
         return 1;
     }
+    // The text atlas takes a while to make: it is made while the window and
+    // its GL context come up.
+    qm::font::prepare();
     // Without any display SDL would try each driver and print their
     // complaints; one line says it better.
     auto unset = [](const char* v) { return !std::getenv(v) || !*std::getenv(v); };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -31,6 +32,19 @@ struct glyph_info {
     vec2 uv0{0.0f}, uv1{0.0f};
 };
 
+// Where a glyph sits in the atlas.
+struct baked_glyph {
+    uint32_t cp;
+    vec2 box0, box1, uv0, uv1;
+};
+
+// An atlas and its glyph boxes, made without touching the shared glyph table,
+// so that it can be made on another thread.
+struct baked_atlas {
+    std::unique_ptr<sdf_atlas> atlas;
+    std::vector<baked_glyph> glyphs;
+};
+
 struct font_state {
     std::string path;
     bool tried = false;
@@ -43,6 +57,7 @@ struct font_state {
     std::unique_ptr<sdf_atlas> atlas;
     bool atlas_tried = false;
     uint64_t atlas_version = 0;
+    std::future<baked_atlas> pending;  // a bake started by prepare()
 };
 
 font_state& st() {
@@ -130,31 +145,32 @@ void run_shared(size_t n, const std::function<void(size_t)>& f) {
 }
 
 // Shelf packing, rows of glyphs left to right; the atlas grows downwards.
-void bake(font_state& s) {
+// Reads the font only (`info` is not changed by stb_truetype's queries).
+baked_atlas bake_from(const stbtt_fontinfo& info) {
+    baked_atlas out;
     auto a = std::make_unique<sdf_atlas>();
     a->bake_px = kBakePx;
     a->spread_px = static_cast<float>(kPadding);
-    const float scale = stbtt_ScaleForPixelHeight(&s.info, kBakePx);
+    const float scale = stbtt_ScaleForPixelHeight(&info, kBakePx);
     const float dist_scale = 128.0f / static_cast<float>(kPadding);
     struct pending {
         uint32_t cp;
+        int index;
         unsigned char* bits;
         int w, h, xoff, yoff, x, y;
     };
     std::vector<pending> list;
     for (uint32_t cp : baked_set()) {
-        if (stbtt_FindGlyphIndex(&s.info, static_cast<int>(cp)) == 0) continue;  // not in this font
-        glyph(s, cp);  // metrics first, on this thread: the glyph table is not shared
-        list.push_back({cp, nullptr, 0, 0, 0, 0, 0, 0});
+        const int index = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
+        if (index == 0) continue;  // not in this font
+        list.push_back({cp, index, nullptr, 0, 0, 0, 0, 0, 0});
     }
-    // The distance fields are most of a start-up's work: several threads share
-    // them where there are threads to be had.
-    auto field = [&](size_t i) {
+    // The distance fields are most of the work: several threads share them
+    // where there are threads to be had.
+    run_shared(list.size(), [&](size_t i) {
         pending& p = list[i];
-        p.bits = stbtt_GetGlyphSDF(&s.info, scale, s.glyphs.at(p.cp).index, kPadding, 128, dist_scale, &p.w, &p.h,
-                                   &p.xoff, &p.yoff);
-    };
-    run_shared(list.size(), field);
+        p.bits = stbtt_GetGlyphSDF(&info, scale, p.index, kPadding, 128, dist_scale, &p.w, &p.h, &p.xoff, &p.yoff);
+    });
     std::erase_if(list, [](const pending& p) { return !p.bits; });  // blank glyphs (space): advance only
     int x = 1, y = 1, row_h = 0;
     for (pending& p : list) {
@@ -173,22 +189,36 @@ void bake(font_state& s) {
     a->width = kAtlasWidth;
     a->height = height;
     a->pixels.assign(static_cast<size_t>(a->width) * static_cast<size_t>(a->height), 0);
+    const float inv = 1.0f / kBakePx;
     for (pending& p : list) {
         for (int r = 0; r < p.h; ++r)
             std::copy_n(p.bits + r * p.w, p.w, a->pixels.begin() + (p.y + r) * a->width + p.x);
         stbtt_FreeSDF(p.bits, nullptr);
-        glyph_info& g = s.glyphs[p.cp];
-        g.baked = true;
-        const float inv = 1.0f / kBakePx;
-        g.box0 = {static_cast<float>(p.xoff) * inv, -static_cast<float>(p.yoff + p.h) * inv};
-        g.box1 = {static_cast<float>(p.xoff + p.w) * inv, -static_cast<float>(p.yoff) * inv};
-        g.uv0 = {static_cast<float>(p.x) / static_cast<float>(a->width),
-                 static_cast<float>(p.y) / static_cast<float>(a->height)};
-        g.uv1 = {static_cast<float>(p.x + p.w) / static_cast<float>(a->width),
-                 static_cast<float>(p.y + p.h) / static_cast<float>(a->height)};
+        out.glyphs.push_back(
+            {p.cp,
+             {static_cast<float>(p.xoff) * inv, -static_cast<float>(p.yoff + p.h) * inv},
+             {static_cast<float>(p.xoff + p.w) * inv, -static_cast<float>(p.yoff) * inv},
+             {static_cast<float>(p.x) / static_cast<float>(a->width), static_cast<float>(p.y) / static_cast<float>(a->height)},
+             {static_cast<float>(p.x + p.w) / static_cast<float>(a->width),
+              static_cast<float>(p.y + p.h) / static_cast<float>(a->height)}});
     }
-    a->version = ++s.atlas_version;
-    s.atlas = std::move(a);
+    out.atlas = std::move(a);
+    return out;
+}
+
+// Takes a finished bake into the font's state (on the thread that draws).
+void take(font_state& s, baked_atlas b) {
+    for (const baked_glyph& bg : b.glyphs) {
+        glyph(s, bg.cp);  // its metrics
+        glyph_info& g = s.glyphs.at(bg.cp);
+        g.baked = true;
+        g.box0 = bg.box0;
+        g.box1 = bg.box1;
+        g.uv0 = bg.uv0;
+        g.uv1 = bg.uv1;
+    }
+    b.atlas->version = ++s.atlas_version;
+    s.atlas = std::move(b.atlas);
 }
 
 struct line_span {
@@ -248,6 +278,7 @@ std::vector<line_span> split_lines(font_state& s, bool have_font, std::string_vi
 void set_path(std::string path) {
     font_state& s = st();
     if (path == s.path && s.tried) return;
+    if (s.pending.valid()) s.pending.wait();  // it reads the font about to go
     s = font_state{};
     s.path = std::move(path);
 }
@@ -291,12 +322,20 @@ vec2 layout(std::string_view text, float size, align a, float wrap_width, std::v
     return block;
 }
 
+void prepare() {
+#if !defined(__EMSCRIPTEN__)
+    font_state& s = st();
+    if (!load(s) || s.atlas || s.atlas_tried || s.pending.valid()) return;
+    s.pending = std::async(std::launch::async, [info = &s.info] { return bake_from(*info); });
+#endif
+}
+
 const sdf_atlas* atlas() {
     font_state& s = st();
     if (!load(s)) return nullptr;
     if (!s.atlas && !s.atlas_tried) {
         s.atlas_tried = true;
-        bake(s);
+        take(s, s.pending.valid() ? s.pending.get() : bake_from(s.info));
     }
     return s.atlas.get();
 }

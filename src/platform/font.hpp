@@ -46,8 +46,11 @@ struct sdf_atlas {
     float spread_px = 0;          // distance range on each side of the edge, in baked pixels
     uint64_t version = 0;         // changes whenever the atlas is rebuilt
 };
-/// Bakes the atlas on first call (tens of milliseconds); null without a font.
-/// Lives until `set_path` is called again.
+/// Bakes the atlas on first call (a tenth of a second or so); null without a
+/// font. Lives until `set_path` is called again.
 const sdf_atlas* atlas();
+/// Starts baking the atlas on another thread (where there are threads), so
+/// that it is ready when the first frame needs it; atlas() then waits for it.
+void prepare();
 
 }  // namespace qm::font
