@@ -11,6 +11,7 @@
 #include "platform/font.hpp"
 #include "platform/gl/renderer.hpp"
 #include "platform/scene_file.hpp"
+#include "platform/sprites.hpp"
 
 namespace app {
 
@@ -39,6 +40,11 @@ int run_desktop(const options& o) {
         std::fprintf(stderr, "quillmoor: no display: cannot open a window (set DISPLAY, or use --headless)\n");
         return 1;
     }
+    // The title needs no window to be built, and its sprites can be decoded
+    // while the window comes up.
+    qm::set_window_size(s.world, o.width, o.height);
+    if (!qm::load_scene(s.world, title_scene)) return 1;
+    qm::sprites::prefetch(qm::sprites::used_by(s.world));
     qm::sdl_window window;
     qm::window_options wo;
     wo.width = o.width;
@@ -59,7 +65,6 @@ int run_desktop(const options& o) {
         }
         glm::ivec2 size = window.size();
         qm::set_window_size(s.world, size.x, size.y);
-        if (!qm::load_scene(s.world, title_scene)) return 1;
 
         auto last = clock::now();
         long long frames = 0;

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include <stb_image.h>
-
 #include "shaders.hpp"
 #include "platform/font.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"
+#include "platform/sprites.hpp"
 #include "platform/ui.hpp"
 #include "platform/world.hpp"
 
@@ -64,14 +63,10 @@ void ui_batch::release() {
 GLuint ui_batch::sprite(const std::string& name) {
     auto it = sprites_.find(name);
     if (it != sprites_.end()) return it->second;
-    std::string path = sprite_dir() + "/" + name;
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) path += ".png";
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
+    const sprites::image img = sprites::take(name);
     GLuint t = 0;
-    if (px) {
-        t = make_texture(w, h, GL_RGBA8, GL_RGBA, px, true);
-        stbi_image_free(px);
+    if (!img.rgba.empty()) {
+        t = make_texture(img.width, img.height, GL_RGBA8, GL_RGBA, img.rgba.data(), true);
     } else {
         log::notice("UI sprite '" + name + "' cannot be read: drawing a plain shape instead");
     }
