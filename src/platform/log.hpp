@@ -1,7 +1,8 @@
 #pragma once
 // The platform log. Three kinds of line:
 //  - diagnostic lines the game writes ("addmoney"): kept for the headless
-//    driver and written to the log file; printed only when verbose;
+//    driver and written to the log file (the first 4 MiB of them in a run);
+//    printed only when verbose;
 //  - info lines of the engine: log file, and stderr when verbose;
 //  - notices a player must see (a damaged save moved aside, no sound device):
 //    always one line on stderr, and in the log file.
