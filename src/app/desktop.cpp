@@ -63,6 +63,11 @@ int run_desktop(const options& o) {
             std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
             return 1;
         }
+        if (renderer.software()) {
+            // Without a GPU, 4x multisampling costs more than it gives.
+            renderer.set_multisample(false);
+            qm::log::info("software GL: drawing without multisampling");
+        }
         glm::ivec2 size = window.size();
         qm::set_window_size(s.world, size.x, size.y);
 

@@ -116,8 +116,9 @@ bool sdl_window::open(const window_options& opt, std::string& error) {
         close();
         return false;
     }
-    std::string why;
-    if (!make(opt, true, why) && !make(opt, false, error)) {
+    // A plain default framebuffer: the renderer multisamples through a buffer
+    // of its own, which it can leave out where that costs too much.
+    if (!make(opt, false, error)) {
         close();
         return false;
     }

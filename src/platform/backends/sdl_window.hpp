@@ -31,8 +31,9 @@ public:
     sdl_window(const sdl_window&) = delete;
     sdl_window& operator=(const sdl_window&) = delete;
 
-    /// Opens the window with a current GL ES 3.0 context, 4x multisampled
-    /// when the driver allows it. False with a one-line reason in `error`
+    /// Opens the window with a current GL ES 3.0 context and a plain
+    /// (single-sampled) framebuffer: the renderer multisamples through its
+    /// own buffer. False with a one-line reason in `error`
     /// (no display, no GL ES 3.0); nothing is left open then.
     bool open(const window_options& opt, std::string& error);
     void close();

@@ -111,6 +111,8 @@ struct gl_renderer::impl {
     GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
     gl::target resolved;  // the multisampled frame, resolved before it goes to the window
     int msaa_w = 0, msaa_h = 0, msaa_samples = 0;
+    bool multisample = true;  // draw through a 4x multisampled buffer
+    bool software = false;    // GL on the CPU
     gl::ui_batch ui_layer;
     std::vector<draw_item> items;
     std::vector<water_item> waters;
@@ -593,9 +595,9 @@ void gl_renderer::impl::bind_main_target(int w, int h) {
     glGetIntegerv(GL_SAMPLES, &samples);
     GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    if (samples > 0 || max_samples < 2) {
+    if (!multisample || samples > 0 || max_samples < 2) {
         msaa_samples = 0;
-        return;  // the window is multisampled itself, or nothing can be
+        return;  // not wanted, the window is multisampled itself, or nothing can be
     }
     int want = std::min(4, static_cast<int>(max_samples));
     if (!msaa_fbo || msaa_w != w || msaa_h != h || msaa_samples != want) {
@@ -652,9 +654,17 @@ bool gl_renderer::init(std::string& error) {
         return false;
     }
     if (!m_->init(error)) return false;
-    log::info(std::string("renderer: ") + version + " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    const std::string name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    // Mesa's CPU rasterisers.
+    m_->software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+                   name.find("swrast") != std::string::npos || name.find("Software Rasterizer") != std::string::npos;
+    log::info(std::string("renderer: ") + version + " on " + name);
     return true;
 }
+
+bool gl_renderer::software() const { return m_->software; }
+
+void gl_renderer::set_multisample(bool on) { m_->multisample = on; }
 
 void gl_renderer::draw(world& w, int fb_w, int fb_h) {
     if (fb_w <= 0 || fb_h <= 0) return;

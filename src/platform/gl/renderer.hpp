@@ -21,12 +21,17 @@ public:
     /// one-line reason in `error` when the context cannot do it.
     bool init(std::string& error);
     /// Draws one frame of `w` into the current default framebuffer of that
-    /// size in pixels (multisampled through an offscreen buffer when the
-    /// default framebuffer is not).
+    /// size in pixels (multisampled through an offscreen buffer, see
+    /// set_multisample).
     void draw(world& w, int framebuffer_w, int framebuffer_h);
     /// Writes what the default framebuffer holds as a PNG; call after draw
     /// and before the buffers are swapped. False when it cannot be written.
     bool save_png(const std::string& path, int w, int h);
+    /// Whether the GL renders on the CPU (no GPU): the caller may trade
+    /// multisampling for frame rate there.
+    bool software() const;
+    /// Multisampling (4x, through an offscreen buffer) on or off; on by default.
+    void set_multisample(bool on);
 
 private:
     struct impl;
