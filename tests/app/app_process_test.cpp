@@ -118,6 +118,19 @@ TEST_F(app_process, no_display_is_one_line_and_headless_still_plays) {
     EXPECT_NE(answers[6].find("addmoney"), std::string::npos) << answers[6];
 }
 
+TEST_F(app_process, a_desktop_start_says_at_most_one_line_about_sound) {
+    // An offscreen window, a few frames, whatever sound the machine has: a
+    // missing device is one line of ours, never the sound library's own.
+    run_result r = run("--windowed --frames 3 --data-dir '" + (tmp_ / "data").string() + "'", "",
+                       "SDL_VIDEODRIVER=offscreen");
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto lines = lines_of(r.err);
+    ASSERT_LE(lines.size(), 1u) << r.err;
+    if (!lines.empty()) {
+        EXPECT_NE(lines[0].find("no sound device"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(app_process, a_malformed_scene_stops_with_one_line_naming_file_path_and_problem) {
     const char* src = std::getenv("QM_SOURCE_DIR");
     if (!src) GTEST_SKIP() << "QM_SOURCE_DIR is not set";

@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <alsa/asoundlib.h>
 
 #include <cstdlib>
 
@@ -15,9 +16,16 @@ openal_audio::~openal_audio() {
     if (device_) alcCloseDevice(static_cast<ALCdevice*>(device_));
 }
 
+namespace {
+// ALSA's own complaints (a machine without a sound card gets a dozen lines).
+void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+}  // namespace
+
 bool openal_audio::open(std::string& error) {
-    // OpenAL Soft prints its own errors; the game says it in one line instead.
+    // OpenAL Soft and the ALSA library it loads print their own errors; the
+    // game says it in one line instead.
     setenv("ALSOFT_LOGLEVEL", "0", 0);
+    snd_lib_error_set_handler(quiet_alsa);
     ALCdevice* dev = alcOpenDevice(nullptr);
     if (!dev) {
         error = "no sound device: playing without sound";
