@@ -24,7 +24,6 @@ qm::object* template_named(qm::world& w, const std::string& name) {
 /// The game scene with `per_lane` boats on every lane and every canal open.
 bool busy_scene(qm::world& w, int per_lane) {
     if (!qm::load_scene(w, app::game_scene)) return false;
-    if (qm::object* placed = w.find("traffic")) w.destroy(*placed);  // the scene's own few boats
     for (int lane = 1; lane <= 4; ++lane) {
         if (qm::object* blocker = w.find("yol_" + std::to_string(lane))) blocker->show(false);
         qm::object* t = template_named(w, "player_" + std::to_string(lane) + "_boat");

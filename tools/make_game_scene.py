@@ -7,7 +7,6 @@ with each other; run it again after changing the layout:
     python3 tools/make_game_scene.py
 """
 import copy
-import importlib
 import json
 import math
 import os
@@ -16,24 +15,14 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
+# The scene's parts, one module each.
+import economy  # noqa: E402
+import scene_canals as canals  # noqa: E402
+import scene_islands as islands  # noqa: E402
+import scene_panel as panel  # noqa: E402
+import scene_props as props  # noqa: E402
+import scene_tutorial as tutorial  # noqa: E402
 
-def optional(name):
-    """A scene-part module of tools/, or None while it does not exist yet."""
-    try:
-        return importlib.import_module(name)
-    except ModuleNotFoundError as e:
-        if e.name != name:
-            raise
-        print(f"make_game_scene: {name}.py not found; its part of the scene is left out", file=sys.stderr)
-        return None
-
-
-islands = optional("scene_islands")
-canals = optional("scene_canals")
-props = optional("scene_props")
-panel = optional("scene_panel")
-economy = optional("economy")
-tutorial = optional("scene_tutorial")
 OUT = os.path.join(ROOT, "assets", "scenes", "game.json")
 
 # Quadrant of each lane: (sx, sz). Lane 1 top-left, 2 top-right, 3 bottom-left, 4 bottom-right.
@@ -47,19 +36,13 @@ SECOND_SET_EXTRA = 1.6  # the routes used from the second island on reach furthe
 POINTS = 20
 BOAT_SPEED = 15
 
-LIVERY = {1: "coral", 2: "sky", 3: "sunflower", 4: "mint"}
 
 # Gate payments by income level (entry 0 unused) and the four price lists
 # (the entry at a level is the price of the next level; a list's length is
 # its cap): see docs/economy.md.
-if economy and economy.ROAD_PRICES:
-    INCOME = economy.INCOME
-    PRICES = {"add_road": economy.ROAD_PRICES, "add_boat": economy.BOAT_PRICES,
-              "income": economy.INCOME_PRICES, "add_island": economy.ISLAND_PRICES}
-else:
-    INCOME = [0, 5, 8, 12, 18, 26, 38, 55, 80, 115, 165, 240, 350, 500, 720, 1040, 1500, 2200, 3200, 4600]
-    PRICES = {"add_road": [0] + [50 * 2 ** k for k in range(13)], "add_boat": [0] + [20 * 1.3 ** k for k in range(29)],
-              "income": [0] + [40 * 1.8 ** k for k in range(14)], "add_island": [0, 2000, 40000, 600000]}
+INCOME = economy.INCOME
+PRICES = {"add_road": economy.ROAD_PRICES, "add_boat": economy.BOAT_PRICES,
+          "income": economy.INCOME_PRICES, "add_island": economy.ISLAND_PRICES}
 
 
 def r3(v):
@@ -151,14 +134,13 @@ def model_templates():
     return out
 
 
-def canal(lane):
+def gate(lane):
+    """The lock gate of a lane's canal (the canal's other parts: scene_canals.py)."""
     sx, sz = LANES[lane]
     cx, cz = LOOP_CENTRE[0] * sx, CANAL_Z * sz
-    gate_x = cx - 1.6 * sx
-    rocks_x = cx + 1.4 * sx
-    gate = {
+    return {
         "name": f"gate_{lane}",
-        "position": r3([gate_x, 0, cz]),
+        "position": r3([cx - 1.6 * sx, 0, cz]),
         "components": {
             "collider": {"shape": "box", "size": [0.8, 3.0, 3.8], "center": [0, 1.0, 0], "is_trigger": True},
             "gate_scr": {"mentese_1": f"gate_{lane}/leaf"},
@@ -170,26 +152,6 @@ def canal(lane):
              "components": {"mesh_renderer": {"mesh": "gate_leaf"}}},
         ],
     }
-    rocks = []
-    layout = [(-0.9, -1.1, 1.0), (0.2, -1.2, 1.1), (1.0, -0.3, 0.9), (-0.4, 0.1, 1.2), (0.6, 0.9, 1.0),
-              (-1.0, 1.0, 0.9), (0.1, 1.4, 0.8), (-0.2, -0.5, 0.7)]
-    for i, (dx, dz, s) in enumerate(layout):
-        rocks.append({
-            "name": f"rock_{i + 1}",
-            "position": r3([dx, 0.0, dz]),
-            "rotation": [0, (i * 47) % 360, 0],
-            "scale": s,
-            "components": {"mesh_renderer": {"mesh": f"rock_{i % 4 + 1}"}},
-        })
-    blocker = {"name": f"yol_{lane}", "position": r3([rocks_x, 0, cz]), "children": rocks}
-    return gate, blocker
-
-
-def drill_path(lane):
-    sx, sz = LANES[lane]
-    cx, cz = LOOP_CENTRE[0] * sx, CANAL_Z * sz
-    pts = [[cx - 7 * sx, 0, cz], [cx - 2 * sx, 0, cz], [cx + 2 * sx, 0, cz], [cx + 7 * sx, 0, cz]]
-    return {"name": f"drill_path_{lane}", "components": {"spline_path": {"points": [r3(p) for p in pts]}}}
 
 
 def ui():
@@ -300,44 +262,6 @@ def first_boat():
     return boat
 
 
-def fallback_canal_objects(lane):
-    """Blocker and rock pile of a canal while the canal kit is missing."""
-    _, blocker = canal(lane)
-    rocks = {"name": f"canal_{lane}_rock_parrent", "position": blocker["position"], "children": blocker["children"]}
-    return [{"name": f"yol_{lane}", "position": blocker["position"]}, rocks, drill_path(lane)]
-
-
-def names_in(objects, out):
-    for o in objects:
-        if "name" in o:
-            out.add(o["name"])
-        names_in(o.get("children", []), out)
-    return out
-
-
-def keep_known(fields, known):
-    """Drops references to objects this scene does not have (yet), loudly."""
-    out = {}
-    for k, v in fields.items():
-        if isinstance(v, str) and v.split("/")[0] not in known:
-            print(f"make_game_scene: no object {v!r} for field {k}", file=sys.stderr)
-            continue
-        if isinstance(v, list) and v and all(isinstance(x, str) for x in v):
-            v = [x if x.split("/")[0] in known else "" for x in v]
-        out[k] = v
-    return out
-
-
-def stage_cameras(eye, pitch):
-    if islands and hasattr(islands, "stage_cameras"):
-        return islands.stage_cameras()
-    cams = []
-    for k in range(1, 5):
-        cams.append({"name": f"Stage{k}Camera", "position": r3(eye), "rotation": [pitch, 0, 0],
-                     "components": {"virtual_camera": {"priority": 2 if k == 1 else 1, "fov": 50}}})
-    return cams
-
-
 def main():
     paths, paths_2 = [], []
     road = {}
@@ -355,37 +279,26 @@ def main():
         road[f"{names[lane]}_roads_2"] = later
     road["dril_splines"] = [f"drill_path_{lane}" for lane in LANES]
 
-    sx_cam = 0
-    cam_target = [0.0, 0.0, -7.0]
-    pitch = 58.0
-    dist = 80.0
-    eye = [sx_cam, cam_target[1] + dist * math.sin(math.radians(pitch)),
-           cam_target[2] - dist * math.cos(math.radians(pitch))]
-
+    stage_cameras = islands.stage_cameras()
     gates, canal_parts = [], []
     for lane in LANES:
-        g, _ = canal(lane)
-        gates.append(g)
-        canal_parts += canals.canal_objects(lane) if canals else fallback_canal_objects(lane)
+        gates.append(gate(lane))
+        canal_parts += canals.canal_objects(lane)
 
     shores = []
     for lane, (sx, sz) in LANES.items():
         shores.append([LOOP_CENTRE[0] * sx, LOOP_CENTRE[1] * sz, 4.6, 6.9])
-    if islands:
-        shores += [list(x) for x in getattr(islands, "SHORES", [])]
-    water_size = list(getattr(islands, "WATER_SIZE", [220, 260])) if islands else [220, 260]
+    shores += [list(x) for x in islands.SHORES]
 
     canvas = ui()
-    if panel:
-        canvas["children"].append(panel.panel())
-        canvas["children"] += panel.sound_buttons()
-    if tutorial:
-        canvas["children"] += tutorial.canvas_objects()
+    canvas["children"].append(panel.panel())
+    canvas["children"] += panel.sound_buttons()
+    canvas["children"] += tutorial.canvas_objects()
 
     world_objects = [
         {"name": "SYSTEMS", "children": [{"name": "SoundManager", "components": {"SoundManager": {}}}]},
         {"name": "PerminCalculator", "components": {"PerminCalculator": {}}},
-        {"name": "sea", "components": {"water": {"size": water_size, "shores": shores}}},
+        {"name": "sea", "components": {"water": {"size": list(islands.WATER_SIZE), "shores": shores}}},
         {"include": "first_island_scenery.json"},
         {"name": "routes", "children": paths},
         {"name": "routes_later", "children": paths_2},
@@ -393,12 +306,7 @@ def main():
         # The tutorial's first boat: out when canal 1 is drilled open.
         {"name": "first_boat_routes", "children": first_boat_paths()},
         first_boat(),
-    ] + stage_cameras(eye, pitch)
-    if islands:
-        world_objects += islands.objects()
-    if props:
-        world_objects += props.objects()
-    world_objects.append(canvas)
+    ] + stage_cameras + islands.objects() + props.objects() + [canvas]
 
     templates = [
         boat_template(1), boat_template(2), boat_template(3), boat_template(4),
@@ -406,11 +314,8 @@ def main():
         {"name": "parilti", "scale": 3.5, "position": [0, 1.2, 0],
          "components": {"particle_effect": {"preset": "sparkle", "looping": True}}},
     ] + model_templates()
-    for m in (islands, canals, props, tutorial):
-        if m and hasattr(m, "templates"):
-            templates += m.templates()
-
-    known = names_in(world_objects, set()) | names_in(templates, set())
+    for m in (islands, canals, tutorial):
+        templates += m.templates()
 
     ui_fields = {"income_value_list": INCOME, "multiplier": False, "yol_1": "yol_1", "add_canal_text": "add_canal_text",
                  "SYSTEMS": "SYSTEMS", "sound_on_img": "sound_on_img", "sound_off_img": "sound_off_img"}
@@ -432,7 +337,7 @@ def main():
     effects["ada_3_dock_2"] = "iskele_set_1"
     effects["ada_3_dock_3"] = "iskele_set_2"
     effects["water"] = "sea"
-    effects["delete_props"] = list(getattr(props, "DELETE_PROPS", [])) if props else []
+    effects["delete_props"] = list(props.DELETE_PROPS)
 
     restore = {f"canal_{k}": f"yol_{k}" for k in LANES}
     restore.update({f"canal_{k}_rock_parrent": f"canal_{k}_rock_parrent" for k in LANES})
@@ -457,15 +362,16 @@ def main():
     main_camera = {
         "name": "Main Camera",
         "tag": "MainCamera",
-        "position": r3(eye),
-        "rotation": [pitch, 0, 0],
+        # Where the live stage camera starts: the first stage's view.
+        "position": stage_cameras[0]["position"],
+        "rotation": stage_cameras[0]["rotation"],
         "components": {
             "camera": {"fov": 50, "main": True, "far_clip": 600},
             "splash_scr": {},
-            "tutorial_scr": keep_known(tutorial_fields, known),
-            "ui_scr": keep_known(ui_fields, known),
-            "ui_scr_2": keep_known(effects, known),
-            "save_load_scr": keep_known(restore, known),
+            "tutorial_scr": tutorial_fields,
+            "ui_scr": ui_fields,
+            "ui_scr_2": effects,
+            "save_load_scr": restore,
             "RewardedAD": {},
             "money_scr": {
                 "money_text": "money_text",

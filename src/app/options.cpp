@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string_view>
 
 namespace app {
@@ -57,6 +59,20 @@ std::optional<options> parse_options(int argc, char** argv, std::string& error) 
         }
         return std::string_view(argv[++i]);
     };
+    // The value of a flag that takes a whole number in lo..hi; `range` says
+    // which numbers in the message.
+    auto whole = [&](int& i, std::string_view flag, long long lo, long long hi,
+                     const char* range) -> std::optional<long long> {
+        auto v = need_value(i, flag);
+        if (!v) return std::nullopt;
+        long long n = 0;
+        if (!to_int(*v, n) || n < lo || n > hi) {
+            error = std::string(flag) + " expects a whole number " + range + " (got \"" + std::string(*v) + "\")";
+            return std::nullopt;
+        }
+        return n;
+    };
+    constexpr long long kNoLimit = std::numeric_limits<long long>::max();
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -98,33 +114,18 @@ std::optional<options> parse_options(int argc, char** argv, std::string& error) 
             if (!v) return std::nullopt;
             o.script = std::string(*v);
         } else if (a == "--seed") {
-            auto v = need_value(i, a);
-            long long s = 0;
-            if (!v) return std::nullopt;
-            if (!to_int(*v, s) || s < 0) {
-                error = "--seed expects a whole number of 0 or more (got \"" + std::string(*v) + "\")";
-                return std::nullopt;
-            }
-            o.seed = static_cast<uint64_t>(s);
+            auto n = whole(i, a, 0, kNoLimit, "of 0 or more");
+            if (!n) return std::nullopt;
+            o.seed = static_cast<uint64_t>(*n);
         } else if (a == "--fps") {
-            auto v = need_value(i, a);
-            long long f = 0;
-            if (!v) return std::nullopt;
-            if (!to_int(*v, f) || f < 1 || f > 1000) {
-                error = "--fps expects a whole number from 1 to 1000 (got \"" + std::string(*v) + "\")";
-                return std::nullopt;
-            }
-            o.fps = static_cast<int>(f);
+            auto n = whole(i, a, 1, 1000, "from 1 to 1000");
+            if (!n) return std::nullopt;
+            o.fps = static_cast<int>(*n);
             o.fps_set = true;
         } else if (a == "--frames") {
-            auto v = need_value(i, a);
-            long long n = 0;
-            if (!v) return std::nullopt;
-            if (!to_int(*v, n) || n < 1) {
-                error = "--frames expects a whole number of 1 or more (got \"" + std::string(*v) + "\")";
-                return std::nullopt;
-            }
-            o.quit_after_frames = n;
+            auto n = whole(i, a, 1, kNoLimit, "of 1 or more");
+            if (!n) return std::nullopt;
+            o.quit_after_frames = *n;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--hours") {

@@ -70,14 +70,10 @@ void money_scr::rise(qm::object& popup, qm::object_id from) {
         qm::vec2 p = qm::world_to_screen(w(), src->position());
         popup.set_position({p.x, p.y, 0});
     }
-    qm::object_id id = popup.id();
-    // The flight may outlive this component: find it again by handle.
-    qm::world& world = w();
-    qm::component_id self = this->id();
+    const qm::object_id id = popup.id();
+    // The flight may outlive this component.
     w().tweens().move_local_axis(id, qm::axis::y, popup.local_position().y + kRise, kStageSeconds,
-                                 {.on_complete = [&world, self, id] {
-                                     if (auto* m = world.get<money_scr>(self)) m->asama_2(id);
-                                 }});
+                                 {.on_complete = qm::while_alive(*this, [id](money_scr& m) { m.asama_2(id); })});
 }
 
 void money_scr::add_money(qm::object_id pos) {

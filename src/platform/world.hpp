@@ -237,6 +237,10 @@ public:
     /// A new empty object, shown, under `parent` (null: at the root).
     object& create(std::string name, object* parent = nullptr);
     object* get(object_id id) const;
+    /// Shows or hides the object `id`, if it still exists.
+    void show(object_id id, bool on = true) {
+        if (object* o = get(id)) o->show(on);
+    }
     component* get(component_id id) const;
     template <class T>
     T* get(component_id id) const;
@@ -458,6 +462,16 @@ T* world::find_component() const {
         if (!found) found = o.get<T>();
     });
     return found;
+}
+
+/// A callback for later (a tween's completion, a delayed step) that calls
+/// f(self) only while `self` still exists: it finds the component again by
+/// its handle, so it may outlive it safely.
+template <class T, class F>
+std::function<void()> while_alive(T& self, F f) {
+    return [&w = self.w(), id = self.id(), f = std::move(f)] {
+        if (T* t = w.template get<T>(id)) f(*t);
+    };
 }
 
 }  // namespace qm

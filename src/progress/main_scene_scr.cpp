@@ -13,31 +13,25 @@ void main_scene_scr::reflect(qm::type_builder<main_scene_scr>& t) {
         .op("anim_2", &main_scene_scr::anim_2);
 }
 
-std::function<void()> main_scene_scr::then(void (*step)(main_scene_scr&)) {
-    return [&world = w(), self = id(), step] {
-        if (auto* s = world.get<main_scene_scr>(self)) step(*s);
-    };
-}
-
 void main_scene_scr::start() {
     qm::object* image = w().get(tap_to_continue_image);
     if (!image) return;
     image->set_local_scale(qm::vec3(0.0f));
     w().tweens().scale(image->id(), qm::vec3(1.0f), 1.0f,
                        {.ease = qm::ease::out_back, .delay = 1.0f,
-                        .on_complete = then([](main_scene_scr& s) { s.anim_1(); })});
+                        .on_complete = qm::while_alive(*this, [](main_scene_scr& s) { s.anim_1(); })});
 }
 
 void main_scene_scr::anim_1() {
     if (w().get(tap_to_continue_image))
         w().tweens().scale(tap_to_continue_image, qm::vec3(1.1f), 1.0f,
-                           {.on_complete = then([](main_scene_scr& s) { s.anim_2(); })});
+                           {.on_complete = qm::while_alive(*this, [](main_scene_scr& s) { s.anim_2(); })});
 }
 
 void main_scene_scr::anim_2() {
     if (w().get(tap_to_continue_image))
         w().tweens().scale(tap_to_continue_image, qm::vec3(1.0f), 1.0f,
-                           {.on_complete = then([](main_scene_scr& s) { s.anim_1(); })});
+                           {.on_complete = qm::while_alive(*this, [](main_scene_scr& s) { s.anim_1(); })});
 }
 
 void main_scene_scr::start_click() { w().request_scene(kGameScene); }

@@ -16,9 +16,6 @@ public:
     void start_click();
     void anim_1();  // grow to 1.1 over 1 s, then anim_2
     void anim_2();  // back to 1 over 1 s, then anim_1
-
-private:
-    std::function<void()> then(void (*step)(main_scene_scr&));
 };
 
 }  // namespace game

@@ -11,10 +11,6 @@ namespace game {
 
 namespace {
 
-void show(qm::world& w, qm::object_id id, bool on = true) {
-    if (qm::object* o = w.get(id)) o->show(on);
-}
-
 void show_children(qm::world& w, qm::object_id id, bool on) {
     if (qm::object* o = w.get(id))
         for (size_t i = 0; i < o->child_count(); ++i)
@@ -100,14 +96,6 @@ void save_load_scr::stage_view(int live) {
         if (cams[i]) cams[i]->priority = i + 1 == live ? 2 : 1;
 }
 
-void save_load_scr::take_water_marker() {
-    qm::object* sea = w().get(water);
-    qm::object* marker = w().get(water_second_scale);
-    if (!sea || !marker) return;
-    sea->set_local_scale(marker->local_scale());
-    sea->set_local_position(marker->local_position());
-}
-
 void save_load_scr::get_load() {
     qm::world& world = w();
     const qm::store& s = world.progress();
@@ -123,9 +111,9 @@ void save_load_scr::get_load() {
     const qm::object_id huts[] = {iskeleli_kulube_1, iskeleli_kulube_2, iskeleli_kulube_3, iskeleli_kulube_4};
     if (open >= 1 && open <= 4)
         for (int k = 0; k < open; ++k) {
-            show(world, blockers[k], false);
-            show(world, rocks[k], false);
-            show(world, huts[k]);
+            world.show(blockers[k], false);
+            world.show(rocks[k], false);
+            world.show(huts[k]);
         }
 
     // 2. Prop groups earned by the upgrade counter.
@@ -134,18 +122,16 @@ void save_load_scr::get_load() {
     if (count >= 9) {
         if (qm::object* cam = world.main_camera())
             if (auto* effects = cam->get<ui_scr_2>())
-                for (qm::object_id prop : effects->delete_props) show(world, prop, false);
+                for (qm::object_id prop : effects->delete_props) world.show(prop, false);
         show_children(world, props_4, true);
         if (auto* effects = obj().get<ui_scr_2>()) effects->start_routine(effects->hilal_ada_anim());
     }
 
     // 3. Lane boats.
     const qm::object_id templates[] = {player_1, player_2, player_3, player_4};
-    const std::string* counts[] = {&splash_scr::player_1_count, &splash_scr::player_2_count,
-                                   &splash_scr::player_3_count, &splash_scr::player_4_count};
     for (int lane = 0; lane < 4; ++lane)
         if (qm::object* templ = world.get(templates[lane]))
-            for (int i = 0, n = s.get_int(*counts[lane]); i < n; ++i) world.clone(*templ);
+            for (int i = 0, n = s.get_int(*splash_scr::lane_count[lane]); i < n; ++i) world.clone(*templ);
 
     // 4-9. Islands and the docks of the second island.
     if (island >= 2) {
@@ -153,32 +139,32 @@ void save_load_scr::get_load() {
         stage_view(2);
         hide_child(world, island_3, 2);
         whiten(world, island_3);
-        take_water_marker();
+        take_water_marker(world, water, water_second_scale);
     }
     if (road >= 6) {
         show_children(world, ada_3_props, false);
         show_children(world, ada_3_second_props, true);
-        show(world, ada_3_boat_1);
+        world.show(ada_3_boat_1);
     }
     if (road >= 7) {
-        show(world, iskele_set_1);
-        show(world, ada_3_boat_2);
+        world.show(iskele_set_1);
+        world.show(ada_3_boat_2);
     }
     if (road >= 8) {
-        show(world, iskele_set_2);
-        show(world, ada_3_boat_3);
+        world.show(iskele_set_2);
+        world.show(ada_3_boat_3);
     }
     if (island >= 3) {
         stage_view(3);
         hide_child(world, island_4, 2);
         whiten(world, island_4);
-        take_water_marker();
+        take_water_marker(world, water, water_second_scale);
         if (auto* effects = obj().get<ui_scr_2>()) effects->start_routine(effects->oil_ship_loop());
     }
     if (island >= 4) {
         stage_view(4);
         for (size_t i = 0; i < 3; ++i) hide_child(world, island_5, i);
-        take_water_marker();
+        take_water_marker(world, water, water_second_scale);
     }
 
     // 10-11. The oil island's pipes and ships, the big island's docks and cruisers.
@@ -188,12 +174,12 @@ void save_load_scr::get_load() {
     const qm::object_id cruisers[] = {big_cruzer_1, big_cruzer_2, big_cruzer_3};
     for (int k = 0; k < 3; ++k) {
         if (road >= 9 + k) {
-            show(world, pipes[k]);
-            show(world, ships[k]);
+            world.show(pipes[k]);
+            world.show(ships[k]);
         }
         if (road >= 12 + k) {
-            show(world, docks[k]);
-            show(world, cruisers[k]);
+            world.show(docks[k]);
+            world.show(cruisers[k]);
         }
     }
 

@@ -33,7 +33,6 @@ public:
 
 private:
     void stage_view(int live);
-    void take_water_marker();
 };
 
 }  // namespace game

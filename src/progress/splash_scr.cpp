@@ -41,6 +41,11 @@ void splash_scr::write_first_run_defaults(qm::store& s) {
     }
 }
 
+void splash_scr::reset_levels(qm::store& s) {
+    for (const key_info& k : keys())
+        if (!k.is_float && k.key != &tutorial) s.set_int(*k.key, static_cast<int32_t>(k.first_run));
+}
+
 void splash_scr::awake() { write_first_run_defaults(w().progress()); }
 
 void splash_scr::update() {
@@ -60,8 +65,7 @@ void splash_scr::update() {
 void splash_scr::reset_progress(float balance, int tutorial_state) {
     qm::store& s = w().progress();
     s.set_float(money, balance);
-    for (const key_info& k : keys())
-        if (!k.is_float && k.key != &tutorial) s.set_int(*k.key, static_cast<int32_t>(k.first_run));
+    reset_levels(s);
     s.set_int(tutorial, tutorial_state);
     if (qm::object* cam = w().main_camera()) {
         if (auto* ui = cam->get<ui_scr>()) ui->set_buttons();

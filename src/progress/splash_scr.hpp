@@ -23,6 +23,9 @@ public:
     static inline const std::string player_4_count = "player_4_count_x2";
     static inline const std::string upgrade_count = "upgrade_count_x2";
     static inline const std::string tutorial = "tutorial_x2";
+    /// The boat count of lane 1..4, by lane - 1.
+    static inline const std::string* const lane_count[4] = {&player_1_count, &player_2_count, &player_3_count,
+                                                            &player_4_count};
 
     struct key_info {
         const char* field;       // the field's name, as scripts and tests name a key
@@ -41,6 +44,9 @@ public:
 
     /// Writes the default of every missing key; existing values stay.
     static void write_first_run_defaults(qm::store& s);
+    /// Puts every level and count back to its first-run value (the balance
+    /// and the tutorial mark stay).
+    static void reset_levels(qm::store& s);
 
 private:
     void reset_progress(float balance, int tutorial_state);

@@ -17,17 +17,15 @@ void clicker_panel_scr::start() { anim_1(); }
 void clicker_panel_scr::anim_1() {
     if (!w().get(hand)) return;
     w().tweens().scale(hand, qm::vec3(1.1f), 0.2f,
-                       {.delay = 0.1f, .on_complete = [&world = w(), self = id()] {
-                            if (auto* c = world.get<clicker_panel_scr>(self)) c->anim_2();
-                        }});
+                       {.delay = 0.1f,
+                        .on_complete = qm::while_alive(*this, [](clicker_panel_scr& c) { c.anim_2(); })});
 }
 
 void clicker_panel_scr::anim_2() {
     if (!w().get(hand)) return;
     start_routine(tik_wait());
-    w().tweens().scale(hand, qm::vec3(1.0f), 0.2f, {.on_complete = [&world = w(), self = id()] {
-                           if (auto* c = world.get<clicker_panel_scr>(self)) c->anim_1();
-                       }});
+    w().tweens().scale(hand, qm::vec3(1.0f), 0.2f,
+                       {.on_complete = qm::while_alive(*this, [](clicker_panel_scr& c) { c.anim_1(); })});
 }
 
 qm::routine clicker_panel_scr::tik_wait() {

@@ -18,9 +18,9 @@ void tutorial_arrow::leg(qm::object_id to, bool second) {
     qm::object* target = w().get(to);
     if (!target) return;
     w().tweens().move(obj().id(), target->position(), 0.5f,
-                      {.on_complete = [&world = w(), self = id(), second] {
-                          if (auto* a = world.get<tutorial_arrow>(self)) second ? a->anim_2() : a->anim_1();
-                      }});
+                      {.on_complete = qm::while_alive(*this, [second](tutorial_arrow& a) {
+                           second ? a.anim_2() : a.anim_1();
+                       })});
 }
 
 }  // namespace game

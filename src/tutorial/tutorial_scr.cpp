@@ -23,10 +23,6 @@ const qm::color kDimmed{94 / 255.0f, 94 / 255.0f, 94 / 255.0f, 161 / 255.0f};
 const qm::color kClear{94 / 255.0f, 94 / 255.0f, 94 / 255.0f, 0};
 const qm::color kDark{0, 0, 0, 224 / 255.0f};
 
-void show(qm::world& w, qm::object_id id, bool on = true) {
-    if (qm::object* o = w.get(id)) o->show(on);
-}
-
 qm::ui_text* text_of(qm::world& w, qm::object_id id) {
     qm::object* o = w.get(id);
     return o ? o->get<qm::ui_text>() : nullptr;
@@ -114,27 +110,13 @@ void tutorial_scr::entry() {
     }
     // A first run, or a tutorial left unfinished: from the very start.
     s.set_float(splash_scr::money, 0);
-    for (const std::string* key : {&splash_scr::add_road, &splash_scr::add_boat, &splash_scr::income,
-                                   &splash_scr::add_island})
-        s.set_int(*key, 1);
-    for (const std::string* key : {&splash_scr::open_road_no, &splash_scr::player_1_count,
-                                   &splash_scr::player_2_count, &splash_scr::player_3_count,
-                                   &splash_scr::player_4_count, &splash_scr::upgrade_count})
-        s.set_int(*key, 0);
+    splash_scr::reset_levels(s);
     if (auto* money = obj().get<money_scr>()) money->money_update();
-    show(w(), ui_panel, false);
+    w().show(ui_panel, false);
     asama_1();
 }
 
 // ---- shared moves ----------------------------------------------------------------------
-
-// A completion that runs `stage`, finding the tutorial again by handle (the
-// tween may outlive it).
-std::function<void()> tutorial_scr::then(std::function<void(tutorial_scr&)> stage) {
-    return [&world = w(), self = id(), stage = std::move(stage)] {
-        if (auto* t = world.get<tutorial_scr>(self)) stage(*t);
-    };
-}
 
 void tutorial_scr::character_to(qm::object_id place, std::function<void()> then) {
     qm::object* target = w().get(place);
@@ -165,7 +147,7 @@ void tutorial_scr::prompt_pop_in() {
     p->show(true);
     p->set_local_scale(qm::vec3(0.0f));
     w().tweens().scale(tap_to_continue_image, qm::vec3(1.0f), 1.0f,
-                       {.ease = qm::ease::out_back, .on_complete = then([](tutorial_scr& t) { t.anim_1(); })});
+                       {.ease = qm::ease::out_back, .on_complete = qm::while_alive(*this, [](tutorial_scr& t) { t.anim_1(); })});
 }
 
 void tutorial_scr::anim_1() {
@@ -175,7 +157,7 @@ void tutorial_scr::anim_1() {
         p->set_local_scale(qm::vec3(1.0f));
         return;
     }
-    w().tweens().scale(tap_to_continue_image, qm::vec3(1.1f), 0.7f, {.on_complete = then([](tutorial_scr& t) { t.anim_2(); })});
+    w().tweens().scale(tap_to_continue_image, qm::vec3(1.1f), 0.7f, {.on_complete = qm::while_alive(*this, [](tutorial_scr& t) { t.anim_2(); })});
 }
 
 void tutorial_scr::anim_2() {
@@ -185,7 +167,7 @@ void tutorial_scr::anim_2() {
         p->set_local_scale(qm::vec3(1.0f));
         return;
     }
-    w().tweens().scale(tap_to_continue_image, qm::vec3(1.0f), 0.7f, {.on_complete = then([](tutorial_scr& t) { t.anim_1(); })});
+    w().tweens().scale(tap_to_continue_image, qm::vec3(1.0f), 0.7f, {.on_complete = qm::while_alive(*this, [](tutorial_scr& t) { t.anim_1(); })});
 }
 
 qm::routine tutorial_scr::typewriter(std::string text, qm::object_id label, std::function<void()> next) {
@@ -200,19 +182,19 @@ qm::routine tutorial_scr::typewriter(std::string text, qm::object_id label, std:
 
 void tutorial_scr::tab_click() {
     if (first_tab_flag) {
-        show(w(), tap_to_continue_image, false);
+        w().show(tap_to_continue_image, false);
         start_routine(asama_5());
         tap_to_continue_anim_flag = false;
         first_tab_flag = false;
     }
     if (second_tab_flag) {
-        show(w(), tap_to_continue_image, false);
+        w().show(tap_to_continue_image, false);
         start_routine(asama_7());
         tap_to_continue_anim_flag = false;
         second_tab_flag = false;
     }
     if (fourth_tab_flag) {
-        show(w(), tap_to_continue_image, false);
+        w().show(tap_to_continue_image, false);
         asama_14();
         tap_to_continue_anim_flag = false;
         fourth_tab_flag = false;
@@ -223,12 +205,12 @@ void tutorial_scr::tab_click() {
 
 void tutorial_scr::asama_1() {
     overlay(true);
-    character_to(car_pos, then([](tutorial_scr& t) { t.asama_2(); }));
+    character_to(car_pos, qm::while_alive(*this, [](tutorial_scr& t) { t.asama_2(); }));
 }
 
-void tutorial_scr::asama_2() { bubble_in(then([](tutorial_scr& t) { t.start_routine(t.asama_3()); })); }
+void tutorial_scr::asama_2() { bubble_in(qm::while_alive(*this, [](tutorial_scr& t) { t.start_routine(t.asama_3()); })); }
 
-qm::routine tutorial_scr::asama_3() { return typewriter(first_text, first_text_ui, then([](tutorial_scr& t) { t.asama_4(); })); }
+qm::routine tutorial_scr::asama_3() { return typewriter(first_text, first_text_ui, qm::while_alive(*this, [](tutorial_scr& t) { t.asama_4(); })); }
 
 void tutorial_scr::asama_4() {
     prompt_pop_in();
@@ -236,8 +218,8 @@ void tutorial_scr::asama_4() {
 }
 
 qm::routine tutorial_scr::asama_5() {
-    show(w(), first_text_ui, false);
-    return typewriter(second_text, second_text_ui, then([](tutorial_scr& t) { t.asama_6(); }));
+    w().show(first_text_ui, false);
+    return typewriter(second_text, second_text_ui, qm::while_alive(*this, [](tutorial_scr& t) { t.asama_6(); }));
 }
 
 void tutorial_scr::asama_6() {
@@ -247,8 +229,8 @@ void tutorial_scr::asama_6() {
 }
 
 qm::routine tutorial_scr::asama_7() {
-    show(w(), second_text_ui, false);
-    return typewriter(third_text, third_text_ui, then([](tutorial_scr& t) {
+    w().show(second_text_ui, false);
+    return typewriter(third_text, third_text_ui, qm::while_alive(*this, [](tutorial_scr& t) {
                           t.start_routine(t.asama_8());
                           t.start_routine(t.asama_9());
                       }));
@@ -256,8 +238,8 @@ qm::routine tutorial_scr::asama_7() {
 
 qm::routine tutorial_scr::asama_8() {
     co_await qm::wait{0.5};
-    show(w(), money_ui_2);
-    show(w(), per_min_ui_obj, false);
+    w().show(money_ui_2);
+    w().show(per_min_ui_obj, false);
     for (int i = 0; i < kCoins; ++i) {
         qm::object* templ = w().get(money_ui);
         qm::object* from = w().get(money_ui_pos);
@@ -273,42 +255,42 @@ qm::routine tutorial_scr::asama_8() {
         }
         co_await qm::wait{kCoinGap};
     }
-    show(w(), money_ui_2, false);
+    w().show(money_ui_2, false);
 }
 
 qm::routine tutorial_scr::asama_9() {
     co_await qm::wait{0.5};
-    show(w(), ui_panel);
+    w().show(ui_panel);
     for (int i = 0; i <= kGift; ++i) {
         if (qm::ui_text* t = text_of(w(), money_text)) t->text = std::to_string(i);
         co_await qm::wait{kCountStep};
     }
     w().progress().set_float(splash_scr::money, static_cast<float>(kGift));
     if (auto* ui = obj().get<ui_scr>()) ui->set_buttons();
-    show(w(), ui_effect);
-    show(w(), tutoriol_arrow);
+    w().show(ui_effect);
+    w().show(tutoriol_arrow);
 }
 
 // ---- second half: the first boat --------------------------------------------------------
 
 void tutorial_scr::asama_10() {
-    show(w(), ui_effect, false);
-    show(w(), tutoriol_arrow, false);
+    w().show(ui_effect, false);
+    w().show(tutoriol_arrow, false);
     character_to(car_pos_2);
     overlay(false);
 }
 
 void tutorial_scr::asama_11() {
-    show(w(), third_text_ui, false);
+    w().show(third_text_ui, false);
     overlay(true);
     character_to(car_pos);
-    bubble_in(then([](tutorial_scr& t) { t.start_routine(t.asama_12()); }));
+    bubble_in(qm::while_alive(*this, [](tutorial_scr& t) { t.start_routine(t.asama_12()); }));
 }
 
 qm::routine tutorial_scr::asama_12() {
-    show(w(), ui_panel, false);
-    show(w(), third_text_ui, false);
-    return typewriter(fourth_text, fourth_text_ui, then([](tutorial_scr& t) { t.asama_13(); }));
+    w().show(ui_panel, false);
+    w().show(third_text_ui, false);
+    return typewriter(fourth_text, fourth_text_ui, qm::while_alive(*this, [](tutorial_scr& t) { t.asama_13(); }));
 }
 
 void tutorial_scr::asama_13() {
@@ -320,7 +302,7 @@ void tutorial_scr::asama_13() {
 void tutorial_scr::asama_14() {
     bubble_out();
     overlay(false);
-    character_to(car_pos_2, then([](tutorial_scr& t) { t.asama_15(); }));
+    character_to(car_pos_2, qm::while_alive(*this, [](tutorial_scr& t) { t.asama_15(); }));
 }
 
 void tutorial_scr::asama_15() {
@@ -328,8 +310,8 @@ void tutorial_scr::asama_15() {
 }
 
 void tutorial_scr::asama_16() {
-    show(w(), ui_panel, false);
-    character_to(car_pos, then([](tutorial_scr& t) { t.start_routine(t.asama_17()); }));
+    w().show(ui_panel, false);
+    character_to(car_pos, qm::while_alive(*this, [](tutorial_scr& t) { t.start_routine(t.asama_17()); }));
 }
 
 qm::routine tutorial_scr::asama_17() {
@@ -338,12 +320,12 @@ qm::routine tutorial_scr::asama_17() {
         if (auto* img = dark->get<qm::ui_image>()) w().tweens().to_color(img->id(), &img->tint, kDark, 2.0f);
     }
     if (w().get(bobble)) w().tweens().scale(bobble, qm::vec3(1.0f), 1.0f, {.ease = qm::ease::out_back});
-    show(w(), fourth_text_ui, false);
-    return typewriter(fifth_text, fifth_text_ui, then([](tutorial_scr& t) { t.asama_18(); }));
+    w().show(fourth_text_ui, false);
+    return typewriter(fifth_text, fifth_text_ui, qm::while_alive(*this, [](tutorial_scr& t) { t.asama_18(); }));
 }
 
 void tutorial_scr::asama_18() {
-    show(w(), click_hand_image);
+    w().show(click_hand_image);
     if (qm::object* first = w().get(player_1_first))
         if (qm::object* tap = first->child(size_t{1})) tap->show(true);
     waiting_for_boat_ = true;
@@ -354,7 +336,7 @@ void tutorial_scr::first_boat_click() {
     // asks for ends the tutorial.
     if (!waiting_for_boat_) return;
     waiting_for_boat_ = false;
-    show(w(), per_min_ui_obj);
+    w().show(per_min_ui_obj);
     if (qm::object* o = w().get(sprite_obj)) w().destroy(*o);
     if (qm::object* o = w().get(click_hand_image)) w().destroy(*o);
     bubble_out();
@@ -364,7 +346,7 @@ void tutorial_scr::first_boat_click() {
     if (scripted) scripted->get_fast();
     if (qm::object* look = first ? first->child(size_t{2}) : nullptr)
         if (auto* spacing = look->get<traffic_control_scr>()) spacing->set_enabled(true);
-    show(w(), ui_panel);
+    w().show(ui_panel);
     w().progress().set_int(splash_scr::tutorial, 1);
     if (scripted) scripted->set_enabled(false);
     if (auto* lane = first ? first->get<player_1_scr>() : nullptr) lane->set_enabled(true);

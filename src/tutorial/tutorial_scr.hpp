@@ -90,9 +90,6 @@ private:
     qm::routine asama_12();
     qm::routine asama_17();
     qm::routine typewriter(std::string text, qm::object_id label, std::function<void()> next);
-    /// A completion that runs `stage` on this tutorial, found again by handle
-    /// (a tween may outlive it).
-    std::function<void()> then(std::function<void(tutorial_scr&)> stage);
 
     void prompt_pop_in();
     void character_to(qm::object_id place, std::function<void()> then = {});

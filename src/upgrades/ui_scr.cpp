@@ -28,19 +28,23 @@ struct upgrade_members {
     qm::object_id ui_scr::*money_icon;
     qm::object_id ui_scr::*icon;
     qm::object_id ui_scr::*label;
+    bool ui_scr::*flag;
 };
 
 const upgrade_members& members(upgrade u) {
     static const upgrade_members table[] = {
         {&ui_scr::add_road_first_value, &ui_scr::add_road_multiplier_value, &ui_scr::add_road_money_list,
-         &ui_scr::add_road_cerceve, &ui_scr::add_road_money_icon, &ui_scr::add_road_icon, &ui_scr::add_road_money_text},
+         &ui_scr::add_road_cerceve, &ui_scr::add_road_money_icon, &ui_scr::add_road_icon, &ui_scr::add_road_money_text,
+         &ui_scr::add_road_button_activity},
         {&ui_scr::add_boat_first_value, &ui_scr::add_boat_multiplier_value, &ui_scr::add_boat_money_list,
-         &ui_scr::add_boat_cerceve, &ui_scr::add_boat_money_icon, &ui_scr::add_boat_icon, &ui_scr::add_boat_money_text},
+         &ui_scr::add_boat_cerceve, &ui_scr::add_boat_money_icon, &ui_scr::add_boat_icon, &ui_scr::add_boat_money_text,
+         &ui_scr::add_boat_button_activity},
         {&ui_scr::income_first_value, &ui_scr::income_multiplier_value, &ui_scr::income_money_list,
-         &ui_scr::income_cerceve, &ui_scr::income_money_icon, &ui_scr::income_icon, &ui_scr::income_money_text},
+         &ui_scr::income_cerceve, &ui_scr::income_money_icon, &ui_scr::income_icon, &ui_scr::income_money_text,
+         &ui_scr::income_button_activity},
         {&ui_scr::add_island_first_value, &ui_scr::add_island_multiplier_value, &ui_scr::add_island_money_list,
          &ui_scr::add_island_cerceve, &ui_scr::add_island_money_icon, &ui_scr::add_island_icon,
-         &ui_scr::add_island_money_text},
+         &ui_scr::add_island_money_text, &ui_scr::add_island_button_activity},
     };
     return table[static_cast<int>(u)];
 }
@@ -74,10 +78,6 @@ void show_price_group(qm::world& w, qm::object_id label, bool on) {
     qm::object* o = w.get(label);
     qm::object* holder = o ? o->parent() : nullptr;
     if (qm::object* group = holder ? holder->parent() : nullptr) group->show(on);
-}
-
-void show(qm::world& w, qm::object_id id, bool on) {
-    if (qm::object* o = w.get(id)) o->show(on);
 }
 
 }  // namespace
@@ -178,15 +178,8 @@ float ui_scr::price(upgrade u) const { return price(u, w().progress().get_int(le
 
 bool ui_scr::affordable(float p) const { return w().progress().get_float(splash_scr::money) > p + (-0.1f); }
 
-bool& ui_scr::flag(upgrade u) {
-    switch (u) {
-        case upgrade::road: return add_road_button_activity;
-        case upgrade::boat: return add_boat_button_activity;
-        case upgrade::income: return income_button_activity;
-        case upgrade::island: break;
-    }
-    return add_island_button_activity;
-}
+bool& ui_scr::flag(upgrade u) { return this->*members(u).flag; }
+bool ui_scr::flag(upgrade u) const { return this->*members(u).flag; }
 
 qm::object_id ui_scr::frame(upgrade u) const { return this->*members(u).frame; }
 qm::object_id ui_scr::label(upgrade u) const { return this->*members(u).label; }
@@ -345,15 +338,15 @@ void ui_scr::add_island_button_click_down() { click_down(upgrade::island); }
 void ui_scr::add_island_button_click_Up() { click_up(upgrade::island); }
 
 void ui_scr::sound_off_click() {
-    show(w(), SYSTEMS, false);
-    show(w(), sound_on_img, false);
-    show(w(), sound_off_img, true);
+    w().show(SYSTEMS, false);
+    w().show(sound_on_img, false);
+    w().show(sound_off_img, true);
 }
 
 void ui_scr::sound_on_click() {
-    show(w(), SYSTEMS, true);
-    show(w(), sound_on_img, true);
-    show(w(), sound_off_img, false);
+    w().show(SYSTEMS, true);
+    w().show(sound_on_img, true);
+    w().show(sound_off_img, false);
 }
 
 }  // namespace game

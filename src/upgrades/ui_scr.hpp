@@ -96,7 +96,7 @@ private:
     void show_message(upgrade u, const std::string& text);
     void clear_message(upgrade u);
     bool& flag(upgrade u);
-    bool flag(upgrade u) const { return const_cast<ui_scr*>(this)->flag(u); }
+    bool flag(upgrade u) const;
 };
 
 }  // namespace game

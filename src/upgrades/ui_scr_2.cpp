@@ -18,10 +18,6 @@ constexpr double kAdPoll = 0.2;           // how often the special ships look fo
 constexpr float kCoverSlideZ = -33;       // local z an island's cover slides to
 constexpr float kCrescentLeaveZ = -15.4f; // local z the crescent island's old part sails off to
 
-void show(qm::world& w, qm::object_id id, bool on = true) {
-    if (qm::object* o = w.get(id)) o->show(on);
-}
-
 qm::object* child_of(qm::world& w, qm::object_id id, size_t i) {
     qm::object* o = w.get(id);
     return o ? o->child(i) : nullptr;
@@ -123,8 +119,8 @@ void ui_scr_2::start() {
 // ---- road -----------------------------------------------------------------------------
 
 void ui_scr_2::open_canal(qm::object_id drill, qm::object_id blocker) {
-    show(w(), drill);
-    if (blocker) show(w(), blocker, false);
+    w().show(drill);
+    if (blocker) w().show(blocker, false);
     if (qm::object* d = w().get(drill)) w().destroy(*d, kDrillSeconds);
 }
 
@@ -170,15 +166,15 @@ void ui_scr_2::open_road() {
                     if (qm::object* c = old->child(i))
                         w().tweens().scale(c->id(), qm::vec3(0.0f), 1.0f, {.ease = qm::ease::in_back});
             start_routine(ada_3_make_props());
-            show(w(), ada_3_boat_1);
+            w().show(ada_3_boat_1);
             break;
         case 7:
             grow_from(ada_3_dock_2, 0.001f, out_back);
-            show(w(), ada_3_boat_2);
+            w().show(ada_3_boat_2);
             break;
         case 8:
             grow_from(ada_3_dock_3, 0.001f, out_back);
-            show(w(), ada_3_boat_3);
+            w().show(ada_3_boat_3);
             break;
         case 9:
         case 10:
@@ -187,7 +183,7 @@ void ui_scr_2::open_road() {
             const qm::object_id pipes[] = {ada_4_pipe_1, ada_4_pipe_2, ada_4_pipe_3};
             const qm::object_id ships[] = {ada_4_ship_1, ada_4_ship_2, ada_4_ship_3};
             grow_from(pipes[k], 0.001f, qm::ease::out_quad);
-            show(w(), ships[k]);
+            w().show(ships[k]);
             if (qm::object* c = child_of(w(), island_4, static_cast<size_t>(6 + k))) c->show(true);
             break;
         }
@@ -198,7 +194,7 @@ void ui_scr_2::open_road() {
             const qm::object_id docks[] = {big_island_dock_1, big_island_dock_2, big_island_dock_3};
             const qm::object_id cruisers[] = {big_cruzer_1, big_cruzer_2, big_cruzer_3};
             grow_from(docks[k], 0.0f, out_back);
-            show(w(), cruisers[k]);
+            w().show(cruisers[k]);
             break;
         }
         default: break;
@@ -241,10 +237,8 @@ void ui_scr_2::add_boat(bool button) {
 
     if (lane != 0) {
         const qm::object_id templates[] = {player_1, player_2, player_3, player_4};
-        const std::string* counts[] = {&splash_scr::player_1_count, &splash_scr::player_2_count,
-                                       &splash_scr::player_3_count, &splash_scr::player_4_count};
         if (qm::object* templ = w().get(templates[lane - 1])) w().clone(*templ);
-        const std::string& key = *counts[lane - 1];
+        const std::string& key = *splash_scr::lane_count[lane - 1];
         s.set_int(key, s.get_int(key) + 1);
     }
     if (button) upgrade_check();
@@ -275,12 +269,12 @@ void ui_scr_2::set_priorities(int s1, int s2) {
     if (qm::virtual_camera* c = cams[s1 - 1]) c->priority = 1;
 }
 
-void ui_scr_2::take_water_marker() {
-    qm::object* sea = w().get(water);
-    qm::object* marker = w().get(water_second_scale);
-    if (!sea || !marker) return;
-    sea->set_local_scale(marker->local_scale());
-    sea->set_local_position(marker->local_position());
+void take_water_marker(qm::world& w, qm::object_id water, qm::object_id marker) {
+    qm::object* sea = w.get(water);
+    qm::object* m = w.get(marker);
+    if (!sea || !m) return;
+    sea->set_local_scale(m->local_scale());
+    sea->set_local_position(m->local_position());
 }
 
 // The cover (child 2) slides off and goes; the island (child 0) takes its colours.
@@ -289,7 +283,7 @@ void ui_scr_2::reveal(qm::object_id island) {
     if (qm::object* cover = child_of(world, island, 2)) {
         const qm::object_id id = cover->id();
         world.tweens().move_local_axis(id, qm::axis::z, kCoverSlideZ, 2.0f,
-                                       {.delay = 1.0f, .on_complete = [&world, id] { show(world, id, false); }});
+                                       {.delay = 1.0f, .on_complete = [&world, id] { world.show(id, false); }});
     }
     if (qm::object* body = child_of(world, island, 0))
         if (auto* r = body->get<qm::mesh_renderer>(); r && !r->materials.empty())
@@ -301,7 +295,7 @@ void ui_scr_2::add_island() {
         case 2:
             set_priorities(1, 2);
             reveal(island_3);
-            take_water_marker();
+            take_water_marker(w(), water, water_second_scale);
             if (auto* roads = obj().get<road_scr>()) roads->chenge_roads();
             break;
         case 3:
@@ -323,8 +317,8 @@ void ui_scr_2::add_island() {
     auto* fisher = boat ? boat->get<fisherman_boat_scr>() : nullptr;
     if (!boat || !boat->shown() || !fisher || fisher->action) return;
     fisher->pass = true;
-    show(w(), fisher->video_uiuse);
-    show(w(), fisher->click_2);
+    w().show(fisher->video_uiuse);
+    w().show(fisher->click_2);
     fisher->set_roads_and_pos();
     if (auto* follower = boat->get<qm::path_follower>()) {
         follower->set_position(0.26, false);
@@ -366,7 +360,7 @@ qm::routine ui_scr_2::hilal_ada_anim() {
     for (qm::object_id prop : delete_props) {
         if (world.get(prop))
             world.tweens().scale(prop, qm::vec3(0.0f), 1.0f,
-                                 {.ease = qm::ease::in_back, .on_complete = [&world, prop] { show(world, prop, false); }});
+                                 {.ease = qm::ease::in_back, .on_complete = [&world, prop] { world.show(prop, false); }});
         co_await qm::wait{0.05};
     }
     co_await qm::wait{1.0};
@@ -404,7 +398,7 @@ qm::routine ui_scr_2::wait_for_fish_ship() {
     for (;;) {
         co_await qm::wait{kAdPoll};
         if (take_ad(w())) {
-            show(w(), fish_ship);
+            w().show(fish_ship);
             co_return;
         }
         qm::log::line("add_faild");
@@ -413,12 +407,12 @@ qm::routine ui_scr_2::wait_for_fish_ship() {
 }
 
 qm::routine ui_scr_2::oil_ship_loop() {
-    show(w(), oil_ship);
+    w().show(oil_ship);
     co_await qm::wait{1.0};
     for (;;) {
         co_await qm::wait{kAdPoll};
         if (take_ad(w())) {
-            show(w(), oil_ship);
+            w().show(oil_ship);
             co_return;
         }
         qm::log::line("add_faild");

@@ -62,7 +62,10 @@ private:
     void grow_from(qm::object_id id, float from, qm::ease curve);
     void reveal(qm::object_id island);
     void set_priorities(int s1, int s2);
-    void take_water_marker();
 };
+
+/// Gives the water object the local scale and position of its marker (the
+/// larger sea of the later stages).
+void take_water_marker(qm::world& w, qm::object_id water, qm::object_id marker);
 
 }  // namespace game

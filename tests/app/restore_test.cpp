@@ -4,28 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/session.hpp"
 #include "boats/lane_scr.hpp"
 #include "boats/road_scr.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
-#include "platform/mesh.hpp"
 #include "platform/render.hpp"
-#include "platform/scene_file.hpp"
 #include "platform/ui.hpp"
+#include "support/game_session.hpp"
 #include "progress/splash_scr.hpp"
 #include "upgrades/ui_scr.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using game::upgrade;
 
 constexpr double kStep = 1.0 / 30;
@@ -34,32 +30,9 @@ constexpr double kSettleLive = 9;
 // The restore is immediate; the crescent island replays its change (~4 s).
 constexpr double kSettleRestored = 5;
 
-struct session {
-    qm::memory_store store;
-    qm::null_haptics haptics;
-    qm::world w;
-
-    session() {
-        w.svc().progress = &store;
-        w.svc().vibration = &haptics;
-        qm::use_scene_files(w);
-    }
-    bool load() { return qm::load_scene(w, app::game_scene); }
-    void run(double seconds) {
-        const double until = w.time() + seconds - 1e-9;
-        while (w.time() < until) w.step(kStep);
-    }
-    game::ui_scr& ui() { return *w.main_camera()->get<game::ui_scr>(); }
+struct session : game_test::game_session {
+    session() : game_session(kStep) {}
 };
-
-void copy_store(const qm::store& from, qm::store& to) {
-    for (const auto& k : game::splash_scr::keys()) {
-        if (k.is_float)
-            to.set_float(*k.key, from.get_float(*k.key));
-        else
-            to.set_int(*k.key, from.get_int(*k.key));
-    }
-}
 
 // What a player sees of the world, leaving out what moves on its own time:
 // the boats themselves (counted per lane instead), pop-ups and effects, and
@@ -169,10 +142,7 @@ bool buy_next(game::ui_scr& ui, policy p) {
 class world_restore : public ::testing::TestWithParam<policy> {};
 
 TEST_P(world_restore, a_start_from_the_store_rebuilds_the_world_of_live_play_at_every_purchase) {
-    const fs::path assets(QM_ASSET_DIR);
-    if (!fs::exists(assets / "scenes" / "scenes.json")) GTEST_SKIP() << "no scene files";
-    qm::set_scene_dir((assets / "scenes").string());
-    qm::set_model_dir((assets / "models").string());
+    if (!game_test::use_source_assets()) GTEST_SKIP() << "no scene files";
     qm::log::set_quiet_notices(true);
 
     session live;
@@ -195,7 +165,7 @@ TEST_P(world_restore, a_start_from_the_store_rebuilds_the_world_of_live_play_at_
         live.ui().set_buttons();
 
         session restored;
-        copy_store(live.store, restored.store);
+        game_test::copy_progress(live.store, restored.store);
         ASSERT_TRUE(restored.load());
         restored.run(kSettleRestored);
         restored.store.set_float(game::splash_scr::money, kRich);

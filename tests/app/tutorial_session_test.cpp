@@ -5,72 +5,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "app/session.hpp"
 #include "boats/lane_scr.hpp"
 #include "boats/player_1_first_scr.hpp"
 #include "boats/road_scr.hpp"
 #include "boats/traffic_control_scr.hpp"
 #include "platform/engine.hpp"
-#include "platform/mesh.hpp"
-#include "platform/scene_file.hpp"
 #include "platform/ui.hpp"
+#include "support/game_session.hpp"
 #include "progress/splash_scr.hpp"
 #include "tutorial/tutorial_scr.hpp"
 #include "upgrades/ui_scr.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using game::splash_scr;
 
 // A step that divides every wait of the tutorial (0.01, 0.02, 0.03, 0.05, 0.1 s),
 // so the measured times are the waits themselves, not whole frames past them.
 constexpr double kStep = 0.01;
 
-struct session {
-    qm::memory_store store;
-    qm::null_haptics haptics;
-    qm::world w;
-
-    session() {
-        w.svc().progress = &store;
-        w.svc().vibration = &haptics;
-        qm::use_scene_files(w);
-    }
-    bool load() { return qm::load_scene(w, app::game_scene); }
-    void step() { w.step(kStep); }
-    // Steps until `done` holds; false after `limit` seconds of game time.
-    bool run_until(const std::function<bool()>& done, double limit) {
-        const double until = w.time() + limit;
-        while (!done()) {
-            if (w.time() > until) return false;
-            step();
-        }
-        return true;
-    }
-    void run(double seconds) {
-        run_until([] { return false; }, seconds);
-    }
+struct session : game_test::game_session {
+    session() : game_session(kStep) {}
     game::tutorial_scr& tutorial() { return *w.main_camera()->get<game::tutorial_scr>(); }
-    game::ui_scr& ui() { return *w.main_camera()->get<game::ui_scr>(); }
-    // The scene object of that name, shown or not (templates left out).
-    qm::object& object(const char* name) {
-        qm::object* found = nullptr;
-        w.for_each_object([&](qm::object& o) {
-            if (found || o.name() != name) return;
-            for (const qm::object* p = &o; p; p = p->parent())
-                if (p->name() == "__templates") return;
-            found = &o;
-        });
-        if (!found) throw std::runtime_error(std::string("no object ") + name);
-        return *found;
-    }
     std::string text(const char* name) { return object(name).get<qm::ui_text>()->text; }
     float money() const { return store.get_float(splash_scr::money); }
 };
@@ -78,10 +38,7 @@ struct session {
 class tutorial_session : public ::testing::Test {
 protected:
     void SetUp() override {
-        const fs::path assets(QM_ASSET_DIR);
-        if (!fs::exists(assets / "scenes" / "scenes.json")) GTEST_SKIP() << "no scene files";
-        qm::set_scene_dir((assets / "scenes").string());
-        qm::set_model_dir((assets / "models").string());
+        if (!game_test::use_source_assets()) GTEST_SKIP() << "no scene files";
         qm::log::set_quiet_notices(true);
         qm::log::take_lines();
     }
@@ -242,12 +199,7 @@ TEST_F(tutorial_session, quitting_mid_way_replays_it_from_the_first_stage_with_t
     ASSERT_EQ(first.store.get_int(splash_scr::open_road_no), 1);
 
     session again;
-    for (const auto& k : splash_scr::keys()) {
-        if (k.is_float)
-            again.store.set_float(*k.key, first.store.get_float(*k.key));
-        else
-            again.store.set_int(*k.key, first.store.get_int(*k.key));
-    }
+    game_test::copy_progress(first.store, again.store);
     ASSERT_TRUE(again.load());
     again.step();
     EXPECT_EQ(again.store.get_int(splash_scr::open_road_no), 0);
