@@ -36,6 +36,7 @@ PRICE_ICON_X = -44
 PRICE_ICON_SIZE = 24
 PRICE_TEXT_X = 10
 PRICE_TEXT_SIZE = [82, 42]
+LOCK_SIZE = [30, 32]  # the island card's padlock, in the middle of the well
 
 # (prefix read by ui_scr, caption object, caption text, art name)
 UPGRADES = [
@@ -91,20 +92,33 @@ def price_holder(prefix):
 
 
 def card(prefix, caption_name, caption_text, art, x):
+    badge = {
+        "name": f"{prefix}_money_icon",  # read by ui_scr
+        "position": BADGE_AT + [0],
+        "components": {"ui_rect": rect([30, 30]), "ui_image": {"sprite": "coin_badge"}},
+    }
     price = price_holder(prefix)
+    lower = [badge, price]
+    components = {
+        "ui_rect": rect(CARD_SIZE),
+        # ui_scr tints this white (affordable) or grey half-transparent.
+        "ui_image": {"sprite": f"card_{art}", "corner_radius": 21, "shadow": True},
+        "ui_button": {"target": "Main Camera", "component": "ui_scr",
+                      "down_op": f"{prefix}_button_click_down", "op": f"{prefix}_button_click_Up"},
+    }
     if prefix == "add_island":
-        # ui_scr hides the price group while no further island can be reached.
-        price = {"name": "add_island_price_group", "children": [price]}
+        # ui_scr hides the price group (and the "Need Canal" it writes into
+        # it) while the next island is out of reach; a padlock stands in the
+        # empty well meanwhile, greyed with the card.
+        lower = [badge, {"name": "add_island_price_group", "children": [price]},
+                 {"name": "add_island_lock", "position": [0, PRICE_Y, 0], "shown": False,
+                  "components": {"ui_rect": rect(LOCK_SIZE),
+                                 "ui_image": {"sprite": "padlock", "tint_with_parent": True}}}]
+        components["ui_stand_in"] = {"stands_for": "add_island_price_group", "stand_in": "add_island_lock"}
     return {
         "name": f"{prefix}_cerceve",  # read by ui_scr
         "position": [x, CARD_Y, 0],
-        "components": {
-            "ui_rect": rect(CARD_SIZE),
-            # ui_scr tints this white (affordable) or grey half-transparent.
-            "ui_image": {"sprite": f"card_{art}", "corner_radius": 21, "shadow": True},
-            "ui_button": {"target": "Main Camera", "component": "ui_scr",
-                          "down_op": f"{prefix}_button_click_down", "op": f"{prefix}_button_click_Up"},
-        },
+        "components": components,
         "children": [
             caption(caption_name, caption_text),
             {
@@ -112,13 +126,7 @@ def card(prefix, caption_name, caption_text, art, x):
                 "position": [0, ICON_Y, 0],
                 "components": {"ui_rect": rect([ICON_SIZE, ICON_SIZE]), "ui_image": {"sprite": f"icon_{art}"}},
             },
-            {
-                "name": f"{prefix}_money_icon",  # read by ui_scr
-                "position": BADGE_AT + [0],
-                "components": {"ui_rect": rect([30, 30]), "ui_image": {"sprite": "coin_badge"}},
-            },
-            price,
-        ],
+        ] + lower,
     }
 
 

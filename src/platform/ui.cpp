@@ -122,6 +122,14 @@ void ui_image::reflect(type_builder<ui_image>& t) {
     t.field("corner_radius", &ui_image::corner_radius);
     t.field("shadow", &ui_image::shadow);
     t.field("bevel", &ui_image::bevel);
+    t.field("tint_with_parent", &ui_image::tint_with_parent);
+}
+
+color ui_image::drawn_tint() const {
+    if (!tint_with_parent) return tint;
+    for (const object* p = obj().parent(); p; p = p->parent())
+        if (const auto* img = p->get<ui_image>()) return tint * img->drawn_tint();
+    return tint;
 }
 
 int ui_image::fill_code() const {
@@ -200,6 +208,17 @@ void ui_follow::reflect(type_builder<ui_follow>& t) {
 
 void ui_follow::late_update() {
     if (object* o = w().get(target)) obj().set_position(vec3(world_to_screen(w(), o->position()) + offset, 0.0f));
+}
+
+void ui_stand_in::reflect(type_builder<ui_stand_in>& t) {
+    t.field("stands_for", &ui_stand_in::stands_for);
+    t.field("stand_in", &ui_stand_in::stand_in);
+}
+
+void ui_stand_in::late_update() {
+    object* watched = w().get(stands_for);
+    object* in_place = w().get(stand_in);
+    if (watched && in_place && in_place->shown_self() == watched->shown_self()) in_place->show(!watched->shown_self());
 }
 
 // ---- traversal and presses -----------------------------------------------------------
@@ -283,6 +302,7 @@ void register_ui_types() {
     register_type<ui_button>("ui_button");
     register_type<tap_action>("tap_action");
     register_type<ui_follow>("ui_follow");
+    register_type<ui_stand_in>("ui_stand_in");
 }
 
 }  // namespace qm

@@ -109,8 +109,14 @@ public:
     float corner_radius = 12.0f;      // canvas units
     bool shadow = false;              // soft drop shadow
     bool bevel = false;               // darker lower lip and a light top edge (a pressable look)
+    bool tint_with_parent = false;    // drawn in `tint` times the nearest image above it (see drawn_tint)
 
     static void reflect(type_builder<ui_image>& t);
+    /// The colour it is drawn in: `tint`, times the drawn colour of the
+    /// nearest ancestor with an image when `tint_with_parent` is set, so a
+    /// part drawn as its own image fades and greys with the element it
+    /// belongs to.
+    color drawn_tint() const;
     /// 0 none, 1 horizontal (left to right), 2 vertical (bottom to top), 3 radial (clockwise from the top).
     int fill_code() const;
 };
@@ -157,6 +163,19 @@ public:
     vec2 offset{0.0f};
 
     static void reflect(type_builder<ui_follow>& t);
+    void late_update() override;
+};
+
+/// Shows `stand_in` exactly while `stands_for` is hidden by its own flag,
+/// checked late in every frame, so an element can have something in its
+/// place while it is switched off. It sits on an object that stays shown
+/// (a hidden object's components do not run).
+class ui_stand_in : public component {
+public:
+    object_id stands_for{};
+    object_id stand_in{};
+
+    static void reflect(type_builder<ui_stand_in>& t);
     void late_update() override;
 };
 

@@ -219,6 +219,38 @@ TEST_F(ui_test, a_held_button_and_its_children_draw_smaller) {
     EXPECT_NEAR(drawn_scale(b), 1.0f, 1e-5f);
 }
 
+TEST_F(ui_test, an_image_tinted_with_its_parent_fades_with_the_nearest_image_above_it) {
+    // A card greyed half-transparent, a plain group in it, and two parts in
+    // the group: one that follows the card, one that keeps its own colour.
+    object& card = element("card", {0, 0}, {118, 150});
+    card.add<ui_image>().tint = {0.8f, 0.8f, 0.8f, 0.5f};
+    object& group = w.create("group", &card);
+    auto& follows = element("well", {0, -39}, {104, 42}, {0.5f, 0.5f}, &group).add<ui_image>();
+    follows.tint = {1.0f, 0.5f, 1.0f, 1.0f};
+    follows.tint_with_parent = true;
+    auto& own = element("badge", {30, -12}, {30, 30}, {0.5f, 0.5f}, &group).add<ui_image>();
+    EXPECT_EQ(follows.drawn_tint(), color(0.8f, 0.4f, 0.8f, 0.5f));
+    EXPECT_EQ(own.drawn_tint(), color(1.0f));
+    card.get<ui_image>()->tint = color(1.0f);  // the card opens: the part is drawn in its own colour again
+    EXPECT_EQ(follows.drawn_tint(), follows.tint);
+}
+
+TEST_F(ui_test, a_stand_in_shows_exactly_while_the_element_it_stands_for_is_hidden) {
+    object& card = element("card", {0, 0}, {118, 150});
+    object& price = element("price", {0, -39}, {104, 42}, {0.5f, 0.5f}, &card);
+    object& lock = element("lock", {0, -39}, {30, 32}, {0.5f, 0.5f}, &card);
+    lock.show(false);
+    auto& swap = card.add<ui_stand_in>();
+    swap.stands_for = price.id();
+    swap.stand_in = lock.id();
+    w.activate_pending();
+    for (bool price_shown : {false, true, false}) {
+        price.show(price_shown);
+        w.step(1.0 / 60);
+        EXPECT_EQ(lock.shown_self(), !price_shown) << "price " << (price_shown ? "shown" : "hidden");
+    }
+}
+
 TEST_F(ui_test, text_outline_reads_a_width_or_true_or_false) {
     object& o = element("t", {0, 0}, {10, 10});
     auto& t = o.add<ui_text>();

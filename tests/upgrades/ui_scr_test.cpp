@@ -283,16 +283,20 @@ TEST_F(ui_scr_test, the_island_button_needs_roads_boats_and_income_first) {
         int boats;  // total over the four lanes
         int income;
         bool met;
+        int canals = 1;  // open canals
     };
     const island_case cases[] = {
         {1, 5, 16, 5, true},    {1, 4, 16, 5, false},   {1, 5, 15, 5, false},  {1, 5, 16, 4, false},
         {2, 8, 22, 9, true},    {2, 7, 22, 9, false},   {2, 8, 21, 9, false},  {2, 8, 22, 8, false},
         {3, 11, 26, 13, true},  {3, 10, 26, 13, false}, {3, 11, 25, 13, false}, {3, 11, 26, 12, false},
+        {1, 1, 0, 1, false, 0},  // before canal 1: the same closed card
     };
     open_world();
     for (const island_case& c : cases) {
         SCOPED_TRACE("island " + std::to_string(c.island) + ": road " + std::to_string(c.road) + ", boats " +
-                     std::to_string(c.boats) + ", income " + std::to_string(c.income));
+                     std::to_string(c.boats) + ", income " + std::to_string(c.income) + ", canals " +
+                     std::to_string(c.canals));
+        g.open_canals(c.canals);
         set(splash_scr::add_island, c.island);
         set(splash_scr::add_road, c.road);
         set(splash_scr::income, c.income);
@@ -303,7 +307,10 @@ TEST_F(ui_scr_test, the_island_button_needs_roads_boats_and_income_first) {
             expect_price(upgrade::island);
             EXPECT_TRUE(g.ui->active(upgrade::island));
         } else {
+            // The message is written but goes out of sight with its group:
+            // the player sees no text on this card.
             expect_message(upgrade::island, "Need Canal");
+            EXPECT_FALSE(g.button(upgrade::island).label->obj().shown());
         }
     }
 }

@@ -113,7 +113,7 @@ void ui_batch::add_image(object& o, const mat4& m) {
     if (!img || !img->enabled()) return;
     auto* r = o.get<ui_rect>();
     const vec2 lo = r ? r->min_corner() : vec2{-50.0f}, hi = r ? r->max_corner() : vec2{50.0f};
-    vec4 tint = img->tint;
+    vec4 tint = img->drawn_tint();
     if (auto* b = o.get<ui_button>(); b && b->enabled() && !b->interactable) tint = greyed(tint);
     if (tint.a <= 0.002f) return;
     const float fill = std::clamp(img->fill_amount, 0.0f, 1.0f);
