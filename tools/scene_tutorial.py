@@ -30,26 +30,34 @@ UI_FOLLOW = not NO_SCRIPTS  # the hand keeps to the first boat
 # shape and grows only along the window's longer side.
 COVER = [8000, 8000]
 
-# The guide: its group is anchored bottom-left. The sprite is 260 x 340 and
-# drawn a little smaller; it slides in from car_pos_2 (just off the left edge)
-# to car_pos (lower left, its feet on the upgrade panel's top edge, y 194).
+# The guide: its group is anchored bottom-right, away from the road card at
+# the lower left that the arrow points at (positions here are from the
+# screen's lower right corner). The sprite is 260 x 340 and drawn a little
+# smaller; it slides in from car_pos_2 (just off the right edge) to car_pos
+# (lower right, its feet on the upgrade panel's top edge, y 194).
 GUIDE_SIZE = [228, 298]
-CAR_POS = [118, 350]
-CAR_POS_2 = [-170, 350]
-# The bubble sits above the guide's right shoulder; its tail (lower left of
+CAR_POS = [-118, 350]
+CAR_POS_2 = [170, 350]
+# The bubble sits above the guide's left shoulder; its tail (lower right of
 # bubble.svg) points at the guide's cap. The text goes in the body, the
 # bubble's upper 192 of 230 units.
-BUBBLE_AT = [322, 598]
+BUBBLE_AT = [-322, 598]
 BUBBLE_SIZE = [400, 230]
 TEXT_AT = [0, 19]
 TEXT_SIZE = [360, 160]
 TEXT_FONT = 28
-# The tap prompt under the bubble's right half; its words fill the pill right
-# of the hand disc (x 84..290 of tap_prompt.svg's 300).
-PROMPT_AT = [384, 438]
-PROMPT_SIZE = [300, 84]
-PROMPT_TEXT_AT = [37, 2]
-PROMPT_TEXT_SIZE = [196, 60]
+# The tap prompt under the bubble's left half, beside the guide; its words
+# fill the pill right of the hand disc (x 84..290 of tap_prompt.svg's 300,
+# drawn at 0.88). It breathes up to PROMPT_MAX_SCALE: at that size it keeps
+# PROMPT_MARGIN from the screen's left edge on the narrowest screen (540
+# wide) and stays clear of the guide's rect.
+PROMPT_SIZE = [264, 74]
+PROMPT_MAX_SCALE = 1.1
+PROMPT_MARGIN = 16
+PROMPT_AT = [-(540 - PROMPT_MARGIN - PROMPT_SIZE[0] * PROMPT_MAX_SCALE / 2), 438]
+PROMPT_TEXT_AT = [33, 2]
+PROMPT_TEXT_SIZE = [172, 54]
+PROMPT_FONT = 21
 
 # The road card of the upgrade panel, relative to the bottom centre of the
 # screen (card x -198 in ui_panel, ui_panel at y 82, card y 20: see
@@ -72,6 +80,13 @@ TIK_SIZE = [96, 96]
 # Where the hand waits before ui_follow moves it (the first boat's lane is
 # the upper left one), relative to the middle of the screen.
 HAND_DEFAULT = [-120, 200]
+
+# The spotlight of the last stage (spotlight.svg: a clear middle out to 50
+# units, dark from 112 to its edges) and where it waits before ui_follow puts
+# it on the first boat, relative to the middle of the screen. Centred on the
+# boat it still covers a screen 3000 units wide (a 960 x 540 window is 1707).
+SPOT_SIZE = 6000
+SPOT_DEFAULT = [HAND_DEFAULT[0], HAND_DEFAULT[1] - 60]
 
 COIN_SIZE = [44, 44]
 
@@ -108,12 +123,18 @@ def overlays():
             "ui_image": {"color": [94 / 255, 94 / 255, 94 / 255, 0.35 if SHOW_ALL else 0], "corner_radius": 0},
         },
     }
+    # The last darkening leaves the boat to tap lit: a dark square with a soft
+    # round hole, kept on the first boat; tutorial_scr fades its colour in.
+    components = {
+        "ui_rect": rect([SPOT_SIZE, SPOT_SIZE], raycast=False),
+        "ui_image": {"sprite": "spotlight", "color": [0, 0, 0, 0]},
+    }
+    if UI_FOLLOW:
+        components["ui_follow"] = {"target": "player_1_first"}
     dark = hidden({
         "name": "sprite_obj",
-        "components": {
-            "ui_rect": rect(COVER, raycast=False),
-            "ui_image": {"color": [0, 0, 0, 0], "corner_radius": 0},
-        },
+        "position": SPOT_DEFAULT + [0],
+        "components": components,
     })
     return [dim, dark]
 
@@ -157,7 +178,7 @@ def guide_group():
             "position": PROMPT_TEXT_AT + [0],
             "components": {
                 "ui_rect": rect(PROMPT_TEXT_SIZE),
-                "ui_text": {"text": "Tap to continue", "font_size": 24, "color": NAVY},
+                "ui_text": {"text": "Tap to continue", "font_size": PROMPT_FONT, "color": NAVY},
             },
         }],
     })
@@ -166,7 +187,7 @@ def guide_group():
         "position": (CAR_POS if SHOW_ALL else CAR_POS_2) + [0],
         "components": {"ui_rect": rect(GUIDE_SIZE), "ui_image": {"sprite": "guide"}},
     }
-    return group("guide_group", [0, 0], [
+    return group("guide_group", [1, 0], [
         {"name": "car_pos", "position": CAR_POS + [0]},
         {"name": "car_pos_2", "position": CAR_POS_2 + [0]},
         guide, bubble, prompt,
