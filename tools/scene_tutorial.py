@@ -275,8 +275,8 @@ def hand_group():
 def canvas_objects():
     """The tutorial layer: one Canvas child, "tutorial_ui", drawn in this
     order: the two screen dimmers, the tapping hand, the guide with bubble
-    and prompt, the road card's highlight and arrow (over the guide, who
-    leaves as they come), and the coin shower on top."""
+    and prompt, the road card's highlight and arrow (at the lower left, across
+    the screen from the guide), and the coin shower on top."""
     return [{
         "name": "tutorial_ui",
         "components": {"canvas": {"reference_size": [540, 960]}},

@@ -155,6 +155,18 @@ TEST_F(tutorial_session, a_first_run_taps_through_the_whole_tutorial) {
     ASSERT_TRUE(s.run_until([&] { return tap.shown(); }, 30));
     EXPECT_EQ(s.text("fifth_text_ui"), "These boats will pay you! You can make them move faster by tapping on them");
     EXPECT_TRUE(s.object("sprite_obj").shown());
+    {
+        // The darkening leaves the boat to tap lit: the clear middle of the
+        // spotlight sits on the boat, and the dark covers the rest of the screen.
+        qm::object& dark = s.object("sprite_obj");
+        const qm::vec2 boat_at = qm::world_to_screen(s.w, first.position());
+        EXPECT_NEAR(dark.position().x, boat_at.x, 0.5f);
+        EXPECT_NEAR(dark.position().y, boat_at.y, 0.5f);
+        const qm::ui_rect& r = *dark.get<qm::ui_rect>();
+        const qm::vec2 screen = s.object("tutorial_ui").get<qm::canvas>()->size();
+        EXPECT_TRUE(glm::all(glm::lessThanEqual(qm::vec2(dark.position()) + r.min_corner(), qm::vec2(0.0f))));
+        EXPECT_TRUE(glm::all(glm::greaterThanEqual(qm::vec2(dark.position()) + r.max_corner(), screen)));
+    }
     EXPECT_EQ(s.store.get_int(splash_scr::tutorial), 0);
 
     // The closing tap on the boat.
