@@ -253,8 +253,14 @@ json driver::on_tap(const json& cmd) {
     // The tagged child 0 of a boat; its tap target is the boat's child 1.
     qm::object* boat = tagged_obj->parent();
     qm::object* target = boat ? boat->child(size_t{1}) : nullptr;
-    w_.input().tap_object(target ? *target : *tagged_obj);
-    return json::object();
+    qm::object& to = target ? *target : *tagged_obj;
+    w_.input().tap_object(to);
+    // The tap reaches the target's active components; a hidden target (the
+    // tutorial's first boat keeps its tap control hidden) takes nothing.
+    json takers = json::array();
+    for (const auto& c : to.components())
+        if (c->active()) takers.push_back(c->type().name);
+    return {{"hit", !takers.empty()}, {"target", state_of(to.id())}, {"components", takers}};
 }
 
 json driver::on_press(const json& cmd) {
