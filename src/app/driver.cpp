@@ -156,7 +156,7 @@ qm::ref_codec driver::codec() const {
 }
 
 // ---- the commands: each reads its fields from `cmd` and returns the answer's
-// fields beyond "ok" (docs/scripting.md lists them).
+// fields beyond "ok".
 
 json driver::on_wait(const json& cmd) {
     double seconds = need_number(cmd, "seconds");

@@ -24,7 +24,7 @@ public:
     /// Runs one frame of the fixed step.
     void step();
 
-    /// The command names ("do"), in the order docs/scripting.md lists them.
+    /// The command names ("do"), in the order the protocol's documentation lists them.
     static std::vector<std::string> command_names();
 
 private:

@@ -132,17 +132,18 @@ bool open_session(session& s, const options& o, storage where, std::string& erro
 
     if (where != storage::memory) {
         const std::string dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
+        const std::string cannot = "cannot save progress in " + in_quotes(fs::path(dir)) + ": ";
         if (std::string why = data_dir_problem(dir); !why.empty()) {
             if (where == storage::disk) {
-                error = "cannot save progress in " + in_quotes(fs::path(dir)) + ": " + why;
+                error = cannot + why;
                 return false;
             }
-            qm::log::notice("cannot save progress in " + in_quotes(fs::path(dir)) + ": " + why + "; playing on without saving");
+            qm::log::notice(cannot + why + "; playing on without saving");
             where = storage::memory;
         } else {
             open_store(s, dir, where == storage::disk);
             if (!s.store) {
-                error = "cannot save progress in " + in_quotes(fs::path(dir)) + ": " + store_notice(qm::log::take_all());
+                error = cannot + store_notice(qm::log::take_all());
                 return false;
             }
         }
