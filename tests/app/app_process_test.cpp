@@ -53,7 +53,8 @@ protected:
         if (!tmp_.empty()) fs::remove_all(tmp_, ec);
     }
 
-    /// Runs quillmoor with `args` (shell words) and `env` assignments, feeding `input`.
+    /// Runs quillmoor with `args` (shell words) and `env` assignments (or a
+    /// command to run it through), feeding `input`.
     run_result run(const std::string& args, const std::string& input = "", const std::string& env = "") {
         fs::path in = tmp_ / "in.txt", out = tmp_ / "out.txt", err = tmp_ / "err.txt";
         std::ofstream(in) << input;
@@ -213,15 +214,21 @@ TEST_F(app_process, a_data_dir_without_write_permission_is_named_as_such) {
     fs::path locked = tmp_ / "locked";
     fs::create_directories(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    const bool writable = ::access(locked.c_str(), W_OK) == 0;
-    if (!writable) {
-        run_result r = run("--headless --data-dir '" + locked.string() + "'", "{\"do\":\"store\"}\n");
-        EXPECT_EQ(r.code, 1);
-        ASSERT_EQ(lines_of(r.err).size(), 1u) << r.err;
-        EXPECT_NE(r.err.find("permission denied"), std::string::npos) << r.err;
+    // Root writes through permission bits: it plays as an ordinary user then.
+    std::string as_user;
+    if (::access(locked.c_str(), W_OK) == 0) {
+        if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true >/dev/null 2>&1") != 0) {
+            fs::permissions(locked, fs::perms::owner_all);
+            GTEST_SKIP() << "this user writes into a read-only folder, and cannot play as another";
+        }
+        as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups";
     }
+    run_result r = run("--headless --data-dir '" + locked.string() + "'", "{\"do\":\"store\"}\n", as_user);
     fs::permissions(locked, fs::perms::owner_all);
-    if (writable) GTEST_SKIP() << "this user writes into a read-only folder anyway (root)";
+    EXPECT_EQ(r.code, 1) << r.out;
+    ASSERT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("permission denied"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(locked));
 }
 
 TEST_F(app_process, a_data_dir_on_a_read_only_mount_is_named_as_such) {
