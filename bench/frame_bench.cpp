@@ -63,7 +63,7 @@ void BM_final_stage(benchmark::State& state) {
     app::session s;
     std::string error;
     qm::log::set_quiet_notices(true);
-    if (!app::open_session(s, o, false, error) || !final_stage(s.world)) {
+    if (!app::open_session(s, o, app::storage::memory, error) || !final_stage(s.world)) {
         state.SkipWithError("cannot build the game scene");
         return;
     }
@@ -81,7 +81,7 @@ void BM_game_frame_32_boats(benchmark::State& state) {
     app::session s;
     std::string error;
     qm::log::set_quiet_notices(true);
-    if (!app::open_session(s, o, false, error) || !busy_scene(s.world, 8)) {
+    if (!app::open_session(s, o, app::storage::memory, error) || !busy_scene(s.world, 8)) {
         state.SkipWithError("cannot build the game scene");
         return;
     }
@@ -105,7 +105,7 @@ int run_frames(long n) {
     app::session s;
     std::string error;
     qm::log::set_quiet_notices(true);
-    if (!app::open_session(s, o, false, error) || !busy_scene(s.world, 8)) return 1;
+    if (!app::open_session(s, o, app::storage::memory, error) || !busy_scene(s.world, 8)) return 1;
     for (long i = 0; i < n; ++i) s.world.step(1.0 / 60);
     std::printf("%ld frames\n", n);
     return 0;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git python3
   libsdl2-dev libsqlite3-dev libopenal-dev libasound2-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-  libglm-dev nlohmann-json3-dev libstb-dev libgtest-dev libbenchmark-dev
+  libglm-dev nlohmann-json3-dev libcli11-dev libstb-dev libgtest-dev libbenchmark-dev
   fonts-comfortaa librsvg2-bin xvfb xauth emscripten
 )
 

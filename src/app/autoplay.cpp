@@ -302,7 +302,7 @@ int run_autoplay_cli(const options& o) {
     }
     session s;
     std::string error;
-    if (!open_session(s, o, false, error)) {
+    if (!open_session(s, o, storage::memory, error)) {
         std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
         return 1;
     }

@@ -26,7 +26,7 @@ int run_desktop(const options& o) {
     const auto started = clock::now();
     session s;
     std::string error;
-    if (!open_session(s, o, true, error)) {
+    if (!open_session(s, o, storage::disk_or_memory, error)) {
         std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
         return 1;
     }

@@ -155,114 +155,190 @@ qm::ref_codec driver::codec() const {
     return c;
 }
 
+// ---- the commands: each reads its fields from `cmd` and returns the answer's
+// fields beyond "ok".
+
+json driver::on_wait(const json& cmd) {
+    double seconds = need_number(cmd, "seconds");
+    if (seconds < 0 || seconds > 86400 * 7) throw command_error("\"seconds\" must be from 0 to a week");
+    if (w_.time_scale() <= 0 && seconds > 0) throw command_error("game time is stopped (time scale 0)");
+    double target = w_.time() + seconds;
+    while (w_.time() + 1e-9 < target) step();
+    return {{"time", w_.time()}};
+}
+
+json driver::on_frames(const json& cmd) {
+    double n = need_number(cmd, "count");
+    if (n < 0 || n > 1e8 || n != std::floor(n)) throw command_error("\"count\" must be a whole number of frames");
+    for (long long i = 0; i < static_cast<long long>(n); ++i) step();
+    return {{"time", w_.time()}};
+}
+
+json driver::on_call(const json& cmd) {
+    qm::component& c = pick_component(cmd);
+    std::string name = need_text(cmd, "op");
+    json args = cmd.contains("args") ? cmd["args"] : json::array();
+    if (!args.is_array()) throw command_error("\"args\" must be a list");
+    const qm::op_desc* o = c.type().op(name, args.size());
+    if (!o) {
+        if (c.type().op(name))
+            throw command_error(c.type().name + "." + name + " does not take " + std::to_string(args.size()) +
+                                " argument(s)");
+        throw command_error(c.type().name + " has no operation \"" + name + "\"");
+    }
+    o->call(c, args, codec());
+    return json::object();
+}
+
+json driver::on_get(const json& cmd) {
+    qm::component& c = pick_component(cmd);
+    return {{"value", pick_field(c, cmd).get(c, codec())}};
+}
+
+json driver::on_set(const json& cmd) {
+    qm::component& c = pick_component(cmd);
+    const qm::field_desc& f = pick_field(c, cmd);
+    if (!f.plain)
+        throw command_error(c.type().name + "." + f.name + " is a " + f.type_name + ", not a number, bool, text or list");
+    f.set(c, need(cmd, "value"), codec());
+    return json::object();
+}
+
+json driver::on_store(const json&) {
+    json s = json::object();
+    qm::store& st = w_.progress();
+    for (auto& k : game::splash_scr::keys()) {
+        if (!st.has(*k.key))
+            s[k.field] = nullptr;
+        else if (k.is_float)
+            s[k.field] = st.get_float(*k.key);
+        else
+            s[k.field] = st.get_int(*k.key);
+    }
+    return {{"store", s}};
+}
+
+json driver::on_store_set(const json& cmd) {
+    std::string key = need_text(cmd, "key");
+    auto* k = game::splash_scr::key_by_field(key);
+    if (!k) throw command_error("no progress key \"" + key + "\"");
+    double v = need_number(cmd, "value");
+    if (k->is_float) {
+        w_.progress().set_float(*k->key, static_cast<float>(v));
+    } else {
+        if (v != std::floor(v) || std::fabs(v) > 2147483647.0) throw command_error("\"" + key + "\" holds a whole number");
+        w_.progress().set_int(*k->key, static_cast<int32_t>(v));
+    }
+    return json::object();
+}
+
+json driver::on_reload(const json&) { return load_scene(w_.scene_name()); }
+
+json driver::on_load(const json& cmd) { return load_scene(need_text(cmd, "scene")); }
+
+json driver::on_key(const json& cmd) {
+    std::string key = need_text(cmd, "key");
+    if (key.empty()) throw command_error("\"key\" names a key, such as \"s\"");
+    w_.input().key_released(key);
+    return json::object();
+}
+
+json driver::on_tap(const json& cmd) {
+    std::string tag = need_text(cmd, "tag");
+    double index = cmd.contains("index") ? need_number(cmd, "index") : 0;
+    auto tagged = w_.find_all_by_tag(tag);
+    if (index < 0 || index != std::floor(index) || index >= static_cast<double>(tagged.size()))
+        throw command_error("there are " + std::to_string(tagged.size()) + " shown objects tagged \"" + tag + "\"");
+    qm::object* tagged_obj = tagged[static_cast<size_t>(index)];
+    // The tagged child 0 of a boat; its tap target is the boat's child 1.
+    qm::object* boat = tagged_obj->parent();
+    qm::object* target = boat ? boat->child(size_t{1}) : nullptr;
+    qm::object& to = target ? *target : *tagged_obj;
+    w_.input().tap_object(to);
+    // The tap reaches the target's active components; a hidden target (the
+    // tutorial's first boat keeps its tap control hidden) takes nothing.
+    json takers = json::array();
+    for (const auto& c : to.components())
+        if (c->active()) takers.push_back(c->type().name);
+    return {{"hit", !takers.empty()}, {"target", state_of(to.id())}, {"components", takers}};
+}
+
+json driver::on_press(const json& cmd) {
+    qm::vec2 p{static_cast<float>(need_number(cmd, "x")), static_cast<float>(need_number(cmd, "y"))};
+    w_.input().pointer_down(p);
+    w_.input().pointer_up(p);
+    return json::object();
+}
+
+json driver::on_find(const json& cmd) {
+    std::string tag = need_text(cmd, "tag");
+    json list = json::array();
+    for (qm::object* o : w_.find_all_by_tag(tag)) list.push_back(state_of(o->id()));
+    return {{"objects", list}};
+}
+
+json driver::on_log(const json&) { return {{"lines", qm::log::take_lines()}}; }
+
+json driver::on_screenshot(const json& cmd) {
+    std::string path = need_text(cmd, "path");
+    std::string error;
+    if (!screenshot) throw command_error("no renderer in this session");
+    if (!screenshot(path, error)) throw command_error(error);
+    return json::object();
+}
+
+json driver::on_state(const json& cmd) {
+    qm::object* o = pick_object(cmd);
+    if (!o) throw command_error("\"state\" needs an \"object\" or \"id\"");
+    return {{"state", state_of(o->id())}};
+}
+
+const qm::field_desc& driver::pick_field(const qm::component& c, const json& cmd) const {
+    std::string name = need_text(cmd, "field");
+    const qm::field_desc* f = c.type().field(name);
+    if (!f) throw command_error(c.type().name + " has no field \"" + name + "\"");
+    return *f;
+}
+
+json driver::load_scene(const std::string& scene) {
+    if (!w_.scene_loader || !w_.scene_loader(w_, scene)) throw command_error("cannot load the scene \"" + scene + "\"");
+    return json::object();
+}
+
+const std::vector<driver::command>& driver::commands() {
+    static const std::vector<command> table = {
+        {"wait", &driver::on_wait},
+        {"frames", &driver::on_frames},
+        {"call", &driver::on_call},
+        {"get", &driver::on_get},
+        {"set", &driver::on_set},
+        {"store", &driver::on_store},
+        {"store_set", &driver::on_store_set},
+        {"reload", &driver::on_reload},
+        {"load", &driver::on_load},
+        {"key", &driver::on_key},
+        {"tap", &driver::on_tap},
+        {"press", &driver::on_press},
+        {"find", &driver::on_find},
+        {"state", &driver::on_state},
+        {"log", &driver::on_log},
+        {"screenshot", &driver::on_screenshot},
+    };
+    return table;
+}
+
+std::vector<std::string> driver::command_names() {
+    std::vector<std::string> names;
+    for (const command& c : commands()) names.push_back(c.name);
+    return names;
+}
+
 json driver::dispatch(const json& cmd) {
     if (!cmd.is_object()) throw command_error("a command is a JSON object such as {\"do\":\"frames\",\"count\":1}");
     std::string op = need_text(cmd, "do");
-    json out = {{"ok", true}};
-
-    if (op == "wait") {
-        double seconds = need_number(cmd, "seconds");
-        if (seconds < 0 || seconds > 86400 * 7) throw command_error("\"seconds\" must be from 0 to a week");
-        if (w_.time_scale() <= 0 && seconds > 0) throw command_error("game time is stopped (time scale 0)");
-        double target = w_.time() + seconds;
-        while (w_.time() + 1e-9 < target) step();
-        out["time"] = w_.time();
-    } else if (op == "frames") {
-        double n = need_number(cmd, "count");
-        if (n < 0 || n > 1e8 || n != std::floor(n)) throw command_error("\"count\" must be a whole number of frames");
-        for (long long i = 0; i < static_cast<long long>(n); ++i) step();
-        out["time"] = w_.time();
-    } else if (op == "call") {
-        qm::component& c = pick_component(cmd);
-        std::string name = need_text(cmd, "op");
-        json args = cmd.contains("args") ? cmd["args"] : json::array();
-        if (!args.is_array()) throw command_error("\"args\" must be a list");
-        const qm::op_desc* o = c.type().op(name, args.size());
-        if (!o) {
-            if (c.type().op(name))
-                throw command_error(c.type().name + "." + name + " does not take " + std::to_string(args.size()) +
-                                    " argument(s)");
-            throw command_error(c.type().name + " has no operation \"" + name + "\"");
-        }
-        o->call(c, args, codec());
-    } else if (op == "get") {
-        qm::component& c = pick_component(cmd);
-        std::string name = need_text(cmd, "field");
-        const qm::field_desc* f = c.type().field(name);
-        if (!f) throw command_error(c.type().name + " has no field \"" + name + "\"");
-        out["value"] = f->get(c, codec());
-    } else if (op == "set") {
-        qm::component& c = pick_component(cmd);
-        std::string name = need_text(cmd, "field");
-        const qm::field_desc* f = c.type().field(name);
-        if (!f) throw command_error(c.type().name + " has no field \"" + name + "\"");
-        if (!f->plain) throw command_error(c.type().name + "." + name + " is a " + f->type_name + ", not a number, bool, text or list");
-        f->set(c, need(cmd, "value"), codec());
-    } else if (op == "store") {
-        json s = json::object();
-        qm::store& st = w_.progress();
-        for (auto& k : game::splash_scr::keys()) {
-            if (!st.has(*k.key))
-                s[k.field] = nullptr;
-            else if (k.is_float)
-                s[k.field] = st.get_float(*k.key);
-            else
-                s[k.field] = st.get_int(*k.key);
-        }
-        out["store"] = s;
-    } else if (op == "store_set") {
-        std::string key = need_text(cmd, "key");
-        auto* k = game::splash_scr::key_by_field(key);
-        if (!k) throw command_error("no progress key \"" + key + "\"");
-        double v = need_number(cmd, "value");
-        if (k->is_float) {
-            w_.progress().set_float(*k->key, static_cast<float>(v));
-        } else {
-            if (v != std::floor(v) || std::fabs(v) > 2147483647.0) throw command_error("\"" + key + "\" holds a whole number");
-            w_.progress().set_int(*k->key, static_cast<int32_t>(v));
-        }
-    } else if (op == "reload" || op == "load") {
-        std::string scene = op == "load" ? need_text(cmd, "scene") : w_.scene_name();
-        if (!w_.scene_loader || !w_.scene_loader(w_, scene)) throw command_error("cannot load the scene \"" + scene + "\"");
-    } else if (op == "key") {
-        std::string key = need_text(cmd, "key");
-        if (key.empty()) throw command_error("\"key\" names a key, such as \"s\"");
-        w_.input().key_released(key);
-    } else if (op == "tap") {
-        std::string tag = need_text(cmd, "tag");
-        double index = cmd.contains("index") ? need_number(cmd, "index") : 0;
-        auto tagged = w_.find_all_by_tag(tag);
-        if (index < 0 || index != std::floor(index) || index >= static_cast<double>(tagged.size()))
-            throw command_error("there are " + std::to_string(tagged.size()) + " shown objects tagged \"" + tag + "\"");
-        qm::object* tagged_obj = tagged[static_cast<size_t>(index)];
-        // The tagged child 0 of a boat; its tap target is the boat's child 1.
-        qm::object* boat = tagged_obj->parent();
-        qm::object* target = boat ? boat->child(size_t{1}) : nullptr;
-        w_.input().tap_object(target ? *target : *tagged_obj);
-    } else if (op == "press") {
-        qm::vec2 p{static_cast<float>(need_number(cmd, "x")), static_cast<float>(need_number(cmd, "y"))};
-        w_.input().pointer_down(p);
-        w_.input().pointer_up(p);
-    } else if (op == "find") {
-        std::string tag = need_text(cmd, "tag");
-        json list = json::array();
-        for (qm::object* o : w_.find_all_by_tag(tag)) list.push_back(state_of(o->id()));
-        out["objects"] = list;
-    } else if (op == "log") {
-        out["lines"] = qm::log::take_lines();
-    } else if (op == "screenshot") {
-        std::string path = need_text(cmd, "path");
-        std::string error;
-        if (!screenshot) throw command_error("no renderer in this session");
-        if (!screenshot(path, error)) throw command_error(error);
-    } else if (op == "state") {
-        qm::object* o = pick_object(cmd);
-        if (!o) throw command_error("\"state\" needs an \"object\" or \"id\"");
-        out["state"] = state_of(o->id());
-    } else {
-        throw command_error("unknown command \"" + op + "\"");
-    }
-    return out;
+    for (const command& c : commands())
+        if (op == c.name) return (this->*c.run)(cmd);
+    throw command_error("unknown command \"" + op + "\"");
 }
 
 std::string driver::handle(const std::string& line) {

@@ -4,6 +4,7 @@
 // operations, progress keys, tags and scene names.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/engine.hpp"
 
@@ -23,8 +24,37 @@ public:
     /// Runs one frame of the fixed step.
     void step();
 
+    /// The command names ("do"), in the order the protocol's documentation lists them.
+    static std::vector<std::string> command_names();
+
 private:
+    /// One command: its "do" name and the handler that answers it.
+    struct command {
+        const char* name;
+        qm::json (driver::*run)(const qm::json& cmd);
+    };
+    static const std::vector<command>& commands();
     qm::json dispatch(const qm::json& cmd);
+
+    qm::json on_wait(const qm::json& cmd);
+    qm::json on_frames(const qm::json& cmd);
+    qm::json on_call(const qm::json& cmd);
+    qm::json on_get(const qm::json& cmd);
+    qm::json on_set(const qm::json& cmd);
+    qm::json on_store(const qm::json& cmd);
+    qm::json on_store_set(const qm::json& cmd);
+    qm::json on_reload(const qm::json& cmd);
+    qm::json on_load(const qm::json& cmd);
+    qm::json on_key(const qm::json& cmd);
+    qm::json on_tap(const qm::json& cmd);
+    qm::json on_press(const qm::json& cmd);
+    qm::json on_find(const qm::json& cmd);
+    qm::json on_state(const qm::json& cmd);
+    qm::json on_log(const qm::json& cmd);
+    qm::json on_screenshot(const qm::json& cmd);
+
+    const qm::field_desc& pick_field(const qm::component& c, const qm::json& cmd) const;
+    qm::json load_scene(const std::string& scene);
     qm::json state_of(qm::object_id id) const;
     qm::object* resolve_object(const qm::json& ref) const;
     qm::object* pick_object(const qm::json& cmd) const;

@@ -64,7 +64,7 @@ int run_headless(const options& o) {
     session s;
     std::string error;
     // Without --data-dir a script must not touch the player's saved progress.
-    if (!open_session(s, o, !o.data_dir.empty(), error)) {
+    if (!open_session(s, o, o.data_dir.empty() ? storage::memory : storage::disk, error)) {
         std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
         return 1;
     }

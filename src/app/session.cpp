@@ -1,7 +1,16 @@
 #include "app/session.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "app/register.hpp"
 #include "platform/backends/sqlite_store.hpp"
@@ -36,7 +45,78 @@ std::string font_file() {
     return "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";  // Debian's fonts-comfortaa
 }
 
-bool open_session(session& s, const options& o, bool persistent, std::string& error) {
+namespace {
+
+/// "Permission denied" -> "permission denied": the cause reads as part of our line.
+std::string cause(int err) {
+    std::string text = std::generic_category().message(err);
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+std::string in_quotes(const fs::path& p) { return "\"" + p.string() + "\""; }
+
+/// The store's own notice of why it went memory-only, without its "progress
+/// will not be saved" tail: the caller says what happens next.
+std::string store_notice(const std::vector<std::string>& said) {
+    if (said.empty()) return "the progress file cannot be opened";
+    std::string text = said.back();
+    return text.substr(0, text.find("; progress will not be saved"));
+}
+
+/// Opens the log file and the store in `dir`. With `must_save`, a store that
+/// could only work in memory is left unset, its notice kept off the terminal
+/// for the caller's one line.
+void open_store(session& s, const std::string& dir, bool must_save) {
+    s.data_dir = dir;
+    std::error_code ec;
+    fs::path log_file = fs::path(dir) / "quillmoor.log";
+    // One run's log is enough to report a problem; keep it from growing.
+    if (fs::exists(log_file, ec) && fs::file_size(log_file, ec) > (1u << 20)) fs::remove(log_file, ec);
+    qm::log::set_file(log_file.string());
+    if (must_save) qm::log::set_quiet_notices(true);
+    qm::sqlite_store_opened opened = qm::open_sqlite_store_with_status((fs::path(dir) / "progress.db").string());
+    if (must_save) {
+        qm::log::set_quiet_notices(false);
+        if (opened.status == qm::store_open_status::memory_only) {
+            s.data_dir.clear();
+            return;
+        }
+        // A damaged save moved aside still gets its line.
+        if (opened.status == qm::store_open_status::replaced_damaged)
+            std::fprintf(stderr, "quillmoor: %s\n", store_notice(qm::log::take_all()).c_str());
+    }
+    s.store = std::move(opened.store);
+}
+
+}  // namespace
+
+std::string data_dir_problem(const std::string& dir) {
+    const fs::path folder(dir);
+    std::error_code ec;
+    fs::file_status st = fs::status(folder, ec);
+    if (fs::exists(st) && !fs::is_directory(st)) return in_quotes(folder) + " is not a folder";
+    if (!fs::exists(st)) {
+        fs::create_directories(folder, ec);
+        if (ec == std::errc::not_a_directory || ec == std::errc::file_exists) {
+            // Somewhere up the path a file stands where a folder should.
+            for (fs::path p = folder.parent_path(); !p.empty(); p = p.parent_path()) {
+                std::error_code ignored;
+                if (fs::exists(p, ignored) && !fs::is_directory(p, ignored)) return in_quotes(p) + " is not a folder";
+                if (p == p.parent_path()) break;
+            }
+        }
+        if (ec) return cause(ec.value());
+    }
+    // What the store will do first: open (or create) its file for writing.
+    const fs::path db = folder / "progress.db";
+    int fd = ::open(db.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == EISDIR ? in_quotes(db) + " is a folder" : cause(errno);
+    ::close(fd);
+    return {};
+}
+
+bool open_session(session& s, const options& o, storage where, std::string& error) {
     qm::register_all_types();
     qm::log::set_verbose(o.verbose);
     std::string assets = asset_dir();
@@ -50,18 +130,25 @@ bool open_session(session& s, const options& o, bool persistent, std::string& er
     qm::set_sprite_dir(QM_BUILD_ASSET_DIR "/ui");
     qm::set_font_path(font_file());
 
-    if (persistent) {
-        s.data_dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
-        std::error_code ec;
-        fs::create_directories(s.data_dir, ec);
-        fs::path log_file = fs::path(s.data_dir) / "quillmoor.log";
-        // One run's log is enough to report a problem; keep it from growing.
-        if (fs::exists(log_file, ec) && fs::file_size(log_file, ec) > (1u << 20)) fs::remove(log_file, ec);
-        qm::log::set_file(log_file.string());
-        s.store = qm::open_sqlite_store((fs::path(s.data_dir) / "progress.db").string());
-    } else {
-        s.store = std::make_unique<qm::memory_store>();
+    if (where != storage::memory) {
+        const std::string dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
+        const std::string cannot = "cannot save progress in " + in_quotes(fs::path(dir)) + ": ";
+        if (std::string why = data_dir_problem(dir); !why.empty()) {
+            if (where == storage::disk) {
+                error = cannot + why;
+                return false;
+            }
+            qm::log::notice(cannot + why + "; playing on without saving");
+            where = storage::memory;
+        } else {
+            open_store(s, dir, where == storage::disk);
+            if (!s.store) {
+                error = cannot + store_notice(qm::log::take_all());
+                return false;
+            }
+        }
     }
+    if (where == storage::memory) s.store = std::make_unique<qm::memory_store>();
     s.world.svc().progress = s.store.get();
     s.world.svc().vibration = &s.haptics;
     s.world.svc().developer = o.dev;

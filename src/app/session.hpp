@@ -28,9 +28,22 @@ std::string asset_dir();
 /// The UI font: Comfortaa Bold from the system, or $QUILLMOOR_FONT.
 std::string font_file();
 
-/// Registers types, points the engine at the assets, opens the store (on disk
-/// when `persistent`, in memory otherwise) and the log file, and wires the
-/// world's services. Returns false with one line in `error` when it cannot.
-bool open_session(session& s, const options& o, bool persistent, std::string& error);
+/// Where a session keeps its progress.
+enum class storage {
+    memory,         // nothing on disk (scripts without --data-dir, autoplay, benchmarks)
+    disk,           // the data folder, or the session does not start (scripts with --data-dir)
+    disk_or_memory  // the data folder; when it cannot be used, one line says why and play goes on in memory
+};
+
+/// Why saved progress cannot be kept in `dir`, or empty when it can. Makes
+/// the folder when it is missing and checks that progress.db in it can be
+/// written. The answer names the cause: "\"x\" is not a folder", "permission
+/// denied", "read-only file system", ...
+std::string data_dir_problem(const std::string& dir);
+
+/// Registers types, points the engine at the assets, opens the store and the
+/// log file as `where` says, and wires the world's services. Returns false
+/// with one line in `error` when it cannot.
+bool open_session(session& s, const options& o, storage where, std::string& error);
 
 }  // namespace app

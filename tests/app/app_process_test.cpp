@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,8 @@ protected:
         if (!tmp_.empty()) fs::remove_all(tmp_, ec);
     }
 
-    /// Runs quillmoor with `args` (shell words) and `env` assignments, feeding `input`.
+    /// Runs quillmoor with `args` (shell words) and `env` assignments (or a
+    /// command to run it through), feeding `input`.
     run_result run(const std::string& args, const std::string& input = "", const std::string& env = "") {
         fs::path in = tmp_ / "in.txt", out = tmp_ / "out.txt", err = tmp_ / "err.txt";
         std::ofstream(in) << input;
@@ -164,6 +166,91 @@ TEST_F(app_process, a_damaged_save_is_moved_aside_and_the_game_starts_fresh) {
     for (auto& e : fs::directory_iterator(data))
         backup = backup || e.path().filename().string().find("progress.db.damaged-") == 0;
     EXPECT_TRUE(backup);
+}
+
+/// The lines of `err` that are not about the sound device (a machine may have none).
+std::vector<std::string> lines_but_sound(const std::string& err) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines_of(err))
+        if (l.find("sound device") == std::string::npos) out.push_back(l);
+    return out;
+}
+
+TEST_F(app_process, an_unusable_data_dir_stops_a_script_and_the_game_plays_on_without_saving) {
+    std::ofstream(tmp_ / "a_file") << "in the way";
+    fs::create_directories(tmp_ / "with_db_folder" / "progress.db");
+    struct dir_case {
+        fs::path dir;
+        const char* cause;
+    };
+    const dir_case cases[] = {
+        {tmp_ / "a_file", "a_file\" is not a folder"},
+        {tmp_ / "a_file" / "data", "a_file\" is not a folder"},  // the file up the path is named
+        {tmp_ / "with_db_folder", "progress.db\" is a folder"},
+    };
+    const std::string set_money = "{\"do\":\"store_set\",\"key\":\"money\",\"value\":5}\n";
+    for (const dir_case& c : cases) {
+        SCOPED_TRACE(c.dir.string());
+        run_result script = run("--headless --data-dir '" + c.dir.string() + "'", set_money);
+        EXPECT_EQ(script.code, 1);
+        EXPECT_TRUE(script.out.empty()) << "no command is answered as if saved: " << script.out;
+        auto err = lines_of(script.err);
+        ASSERT_EQ(err.size(), 1u) << script.err;
+        EXPECT_NE(err[0].find("cannot save progress in"), std::string::npos) << err[0];
+        EXPECT_NE(err[0].find(c.cause), std::string::npos) << err[0];
+
+        run_result game = run("--windowed --frames 3 --data-dir '" + c.dir.string() + "'", "",
+                              "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
+        EXPECT_EQ(game.code, 0) << game.err;
+        auto said = lines_but_sound(game.err);
+        ASSERT_EQ(said.size(), 1u) << game.err;
+        EXPECT_NE(said[0].find(c.cause), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find("playing on without saving"), std::string::npos) << said[0];
+    }
+    EXPECT_TRUE(fs::is_regular_file(tmp_ / "a_file")) << "nothing replaces the file in the way";
+}
+
+TEST_F(app_process, a_data_dir_without_write_permission_is_named_as_such) {
+    fs::path locked = tmp_ / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    // Root writes through permission bits: it plays as an ordinary user then.
+    std::string as_user;
+    if (::access(locked.c_str(), W_OK) == 0) {
+        if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true >/dev/null 2>&1") != 0) {
+            fs::permissions(locked, fs::perms::owner_all);
+            GTEST_SKIP() << "this user writes into a read-only folder, and cannot play as another";
+        }
+        as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    }
+    run_result r = run("--headless --data-dir '" + locked.string() + "'", "{\"do\":\"store\"}\n", as_user);
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(r.code, 1) << r.out;
+    ASSERT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("permission denied"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(locked));
+}
+
+TEST_F(app_process, a_data_dir_on_a_read_only_mount_is_named_as_such) {
+    // Root writes through permission bits, not through a read-only mount: a
+    // private mount namespace gives one without touching the machine's.
+    fs::path shared = tmp_ / "shared", ro = tmp_ / "ro";
+    fs::create_directories(shared);
+    fs::create_directories(ro);
+    if (std::system(("unshare -m sh -c \"mount --bind '" + shared.string() + "' '" + ro.string() +
+                     "' && mount -o remount,bind,ro '" + ro.string() + "'\" >/dev/null 2>&1")
+                        .c_str()) != 0)
+        GTEST_SKIP() << "no private read-only mount here (needs unshare and mount rights)";
+    std::string cmd = "unshare -m sh -c \"mount --bind '" + shared.string() + "' '" + ro.string() +
+                      "' && mount -o remount,bind,ro '" + ro.string() + "' && '" + exe_.string() +
+                      "' --headless --data-dir '" + ro.string() + "' </dev/null\" >'" + (tmp_ / "out").string() +
+                      "' 2>'" + (tmp_ / "err").string() + "'";
+    int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    std::string err = slurp(tmp_ / "err");
+    ASSERT_EQ(lines_of(err).size(), 1u) << err;
+    EXPECT_NE(err.find("read-only file system"), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_empty(shared)) << "nothing was written";
 }
 
 TEST_F(app_process, screenshot_of_the_game_scene) {

@@ -34,7 +34,7 @@ app::autoplay_report play(double minutes, double taps, uint64_t seed) {
     std::string error;
     qm::log::set_quiet_notices(true);  // the scene's missing-model notices are not this test's business
     app::autoplay_report r;
-    bool opened = app::open_session(s, o, false, error);
+    bool opened = app::open_session(s, o, app::storage::memory, error);
     EXPECT_TRUE(opened) << error;
     if (opened) {
         app::autoplay_settings a;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -289,8 +290,14 @@ TEST_F(driver_test, a_released_key_acts_in_the_next_frame) {
     EXPECT_EQ(value(R"({"do":"get","component":"money_scr","field":"poolSize"})"), 5) << "the rebuilt scene answers";
 }
 
-TEST_F(driver_test, tap_reaches_the_tap_child_of_the_indexed_boat) {
-    ASSERT_TRUE(ok(ask(R"({"do":"tap","tag":"player_1","index":1})")));
+TEST_F(driver_test, tap_reaches_the_tap_child_of_the_indexed_boat_and_says_what_it_hit) {
+    json a = ask(R"({"do":"tap","tag":"player_1","index":1})");
+    ASSERT_TRUE(ok(a)) << a.dump();
+    EXPECT_EQ(a["hit"], true);
+    EXPECT_EQ(a["target"], ask(R"({"do":"state","object":"boat_b","path":"1"})")["state"]);
+    auto takers = a["components"].get<std::vector<std::string>>();
+    std::sort(takers.begin(), takers.end());
+    EXPECT_EQ(takers, (std::vector<std::string>{"collider", "players_clicker"}));
     EXPECT_EQ(clicker("boat_b").speed, 15) << "dispatched in the next frame";
     ASSERT_TRUE(ok(ask(R"({"do":"frames","count":1})")));
     EXPECT_EQ(clicker("boat_b").speed, 40);
@@ -301,6 +308,32 @@ TEST_F(driver_test, tap_reaches_the_tap_child_of_the_indexed_boat) {
     ASSERT_TRUE(ok(ask(R"({"do":"frames","count":1})")));
     EXPECT_EQ(clicker("boat_a").speed, 40);
     EXPECT_EQ(haptics.calls(), 2u);
+}
+
+TEST_F(driver_test, a_tap_on_a_hidden_tap_child_says_it_hit_nothing) {
+    // Like the tutorial's first boat before its last step: the boat sails,
+    // its tap control is hidden.
+    clicker("boat_a").obj().show(false);
+    json a = ask(R"({"do":"tap","tag":"player_1","index":0})");
+    ASSERT_TRUE(ok(a)) << a.dump();
+    EXPECT_EQ(a["hit"], false);
+    EXPECT_EQ(a["target"]["name"], "tap");
+    EXPECT_EQ(a["target"]["shown"], false);
+    EXPECT_EQ(a["components"], json::array());
+    ASSERT_TRUE(ok(ask(R"({"do":"frames","count":1})")));
+    EXPECT_EQ(clicker("boat_a").speed, 15);
+    EXPECT_EQ(haptics.calls(), 0u);
+}
+
+TEST_F(driver_test, the_documented_commands_are_the_commands) {
+    std::ifstream in(std::string(QM_TEST_SOURCE_DIR) + "/docs/scripting.md");
+    ASSERT_TRUE(in);
+    // The rows of the commands table: | `{"do":"NAME"...
+    std::vector<std::string> documented;
+    const std::string row = "| `{\"do\":\"";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(row, 0) == 0) documented.push_back(line.substr(row.size(), line.find('"', row.size()) - row.size()));
+    EXPECT_EQ(documented, app::driver::command_names());
 }
 
 }  // namespace
