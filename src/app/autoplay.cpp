@@ -164,7 +164,7 @@ private:
 
     void sample() {
         const double now_balance = balance();
-        auto* permin = game::PerminCalculator::Instance;
+        auto* permin = game::PerminCalculator::Instance(w_);
         r_.minutes.push_back({w_.time(), permin ? permin->totalIncomePerMinute : 0.0,
                               now_balance - last_balance_ + spent_, now_balance});
         last_balance_ = now_balance;

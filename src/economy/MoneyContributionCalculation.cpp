@@ -22,7 +22,7 @@ void MoneyContributionCalculation::reflect(qm::type_builder<MoneyContributionCal
 void MoneyContributionCalculation::on_enable() { invoke("SetCalculationSystem", 0.2); }
 
 void MoneyContributionCalculation::on_disable() {
-    if (PerminCalculator::Instance) PerminCalculator::Instance->RemoveMeFromList(this);
+    if (auto* permin = PerminCalculator::Instance(w())) permin->RemoveMeFromList(this);
 }
 
 void MoneyContributionCalculation::update() {
@@ -30,7 +30,7 @@ void MoneyContributionCalculation::update() {
 }
 
 void MoneyContributionCalculation::SetCalculationSystem() {
-    if (PerminCalculator::Instance) PerminCalculator::Instance->AddMeToList(this);
+    if (auto* permin = PerminCalculator::Instance(w())) permin->AddMeToList(this);
     follower_ = obj().get<qm::path_follower>();
     if (qm::object* cam = w().main_camera()) money_ = cam->get<money_scr>();
     CalculateContribution();

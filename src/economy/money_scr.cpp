@@ -61,7 +61,7 @@ void money_scr::money_update() {
         o.set_local_scale(qm::vec3(1.2f));
         w().tweens().scale(o.id(), qm::vec3(1.0f), 0.1f);
     }
-    if (SoundManager::Instance) SoundManager::Instance->PlayMoneyIncome();
+    if (auto* sound = SoundManager::Instance(w())) sound->PlayMoneyIncome();
     if (auto* ui = obj().get<ui_scr>()) ui->set_buttons();
 }
 
@@ -84,8 +84,10 @@ void money_scr::add_money(qm::object_id pos) {
     if (auto* ui = uISCR.get(w())) amount = ui->income_amount(level);
     if (s.get_int(splash_scr::add_island) >= 2 && level == 5) amount += 90;
     money_amount = amount;
-    if (auto* label = per_min_text.get(w()))
-        label->text = game::per_min_text(PerminCalculator::Instance ? PerminCalculator::Instance->totalIncomePerMinute : 0);
+    if (auto* label = per_min_text.get(w())) {
+        const PerminCalculator* permin = PerminCalculator::Instance(w());
+        label->text = game::per_min_text(permin ? permin->totalIncomePerMinute : 0);
+    }
 
     size_t n = std::min(moneyPool.size(), static_cast<size_t>(std::max(poolSize, 0)));
     for (size_t i = 0; i < n; ++i) {

@@ -320,7 +320,7 @@ void ui_scr::click_up(upgrade u) {
         }
     }
     set_buttons();
-    if (SoundManager::Instance) SoundManager::Instance->PlayButtonSound();
+    if (auto* sound = SoundManager::Instance(w())) sound->PlayButtonSound();
 }
 
 void ui_scr::press(upgrade u) {

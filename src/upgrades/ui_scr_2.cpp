@@ -40,14 +40,9 @@ void set_blend(qm::world& w, qm::component_id renderer, float weight) {
     }
 }
 
-RewardedAD* rewarded_ad(qm::world& w) {
-    qm::object* cam = w.main_camera();
-    return cam ? cam->get<RewardedAD>() : nullptr;
-}
-
 // Takes a ready rewarded ad: true when one was ready.
 bool take_ad(qm::world& w) {
-    RewardedAD* ad = rewarded_ad(w);
+    RewardedAD* ad = RewardedAD::Instance(w);
     if (!ad || ad->add_failty) return false;
     ad->add_failty = true;
     return true;
@@ -402,7 +397,7 @@ qm::routine ui_scr_2::wait_for_fish_ship() {
             co_return;
         }
         qm::log::line("add_faild");
-        if (RewardedAD* ad = rewarded_ad(w())) ad->LoadRewarded();
+        if (RewardedAD* ad = RewardedAD::Instance(w())) ad->LoadRewarded();
     }
 }
 
