@@ -5,7 +5,11 @@ The lane paths, gates and canals are computed here so that they stay in step
 with each other; run it again after changing the layout:
 
     python3 tools/make_game_scene.py
+
+--out DIR writes game.json and scenes.json into DIR instead (the build's
+test of the committed scene files compares them with a fresh run).
 """
+import argparse
 import copy
 import json
 import math
@@ -23,7 +27,7 @@ import scene_panel as panel  # noqa: E402
 import scene_props as props  # noqa: E402
 import scene_tutorial as tutorial  # noqa: E402
 
-OUT = os.path.join(ROOT, "assets", "scenes", "game.json")
+SCENE_DIR = os.path.join(ROOT, "assets", "scenes")
 
 # Quadrant of each lane: (sx, sz). Lane 1 top-left, 2 top-right, 3 bottom-left, 4 bottom-right.
 LANES = {1: (-1, 1), 2: (1, 1), 3: (-1, -1), 4: (1, -1)}
@@ -263,6 +267,9 @@ def first_boat():
 
 
 def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--out", default=SCENE_DIR, help="folder to write game.json and scenes.json into")
+    args = ap.parse_args()
     paths, paths_2 = [], []
     road = {}
     names = {1: "first", 2: "second", 3: "third", 4: "fourth"}
@@ -389,10 +396,10 @@ def main():
         "templates": templates,
         "objects": [main_camera] + world_objects,
     }
-    with open(OUT, "w") as f:
+    with open(os.path.join(args.out, "game.json"), "w") as f:
         json.dump(scene, f, indent=1)
         f.write("\n")
-    with open(os.path.join(ROOT, "assets", "scenes", "scenes.json"), "w") as f:
+    with open(os.path.join(args.out, "scenes.json"), "w") as f:
         json.dump({"Title": "title.json", "Material Scene": "game.json"}, f, indent=1)
         f.write("\n")
 

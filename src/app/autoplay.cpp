@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "economy/PerminCalculator.hpp"
+#include "game/scene_roles.hpp"
 #include "platform/input.hpp"
 #include "platform/random.hpp"
 #include "platform/scene_file.hpp"
@@ -157,8 +158,8 @@ private:
         boats_.clear();
         for (const char* tag : {"player_1", "player_2", "player_3", "player_4"})
             for (qm::object* body : w_.find_all_by_tag(tag))
-                if (qm::object* boat = body->parent())
-                    if (qm::object* target = boat->child(size_t{1})) boats_.push_back(target->id());  // the tap child
+                if (qm::object* boat = game::boat_of_body(*body))
+                    if (qm::object* target = game::boat_tap_target(*boat)) boats_.push_back(target->id());
         boats_stale_ = boats_.empty();  // none yet: the restore makes them on the first frame
     }
 

@@ -1,5 +1,6 @@
 #include "app/driver.hpp"
 
+#include "game/scene_roles.hpp"
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -237,7 +238,7 @@ json driver::dispatch(const json& cmd) {
         qm::object* tagged_obj = tagged[static_cast<size_t>(index)];
         // The tagged child 0 of a boat; its tap target is the boat's child 1.
         qm::object* boat = tagged_obj->parent();
-        qm::object* target = boat ? boat->child(size_t{1}) : nullptr;
+        qm::object* target = boat ? game::boat_tap_target(*boat) : nullptr;
         w_.input().tap_object(target ? *target : *tagged_obj);
     } else if (op == "press") {
         qm::vec2 p{static_cast<float>(need_number(cmd, "x")), static_cast<float>(need_number(cmd, "y"))};

@@ -3,6 +3,7 @@
 #include "audio/SoundManager.hpp"
 #include "economy/PerminCalculator.hpp"
 #include "economy/money_text.hpp"
+#include "game/scene_roles.hpp"
 #include "progress/splash_scr.hpp"
 #include "upgrades/ui_scr.hpp"
 
@@ -12,8 +13,8 @@ namespace {
 constexpr float kRise = 150;        // canvas units a pop-up climbs
 constexpr float kStageSeconds = 0.5f;
 
-void set_first_child_text(qm::object& popup, const std::string& text) {
-    if (qm::object* c = popup.child(size_t{0}))
+void set_amount_text(qm::object& popup, const std::string& text) {
+    if (qm::object* c = popup_amount(popup))
         if (auto* t = c->get<qm::ui_text>()) t->text = text;
 }
 }  // namespace
@@ -96,7 +97,7 @@ void money_scr::add_money(qm::object_id pos) {
         popup->show(true);
         popup->set_local_scale(qm::vec3(0.9f));
         rise(*popup, pos);
-        set_first_child_text(*popup, gate_popup_text(amount));
+        set_amount_text(*popup, gate_popup_text(amount));
         break;
     }
     s.set_float(splash_scr::money, s.get_float(splash_scr::money) + amount);
@@ -110,7 +111,7 @@ void money_scr::static_add_money(qm::object_id pos, float money_amountx) {
         qm::object* grand = label->parent() ? label->parent()->parent() : nullptr;
         qm::object& popup = w().clone(*templ, grand);
         rise(popup, pos);
-        set_first_child_text(popup, bonus_popup_text(money_amountx));
+        set_amount_text(popup, bonus_popup_text(money_amountx));
     }
     qm::store& s = w().progress();
     s.set_float(splash_scr::money, s.get_float(splash_scr::money) + money_amountx);

@@ -5,6 +5,7 @@
 #include "audio/SoundManager.hpp"
 #include "economy/money_scr.hpp"
 #include "economy/money_text.hpp"
+#include "game/scene_roles.hpp"
 #include "platform/ui.hpp"
 #include "progress/splash_scr.hpp"
 #include "upgrades/ui_scr_2.hpp"
@@ -66,18 +67,14 @@ void tint(qm::world& w, qm::object_id image, qm::color c) {
         if (auto* i = o->get<qm::ui_image>()) i->tint = c;
 }
 
-// The price icon: the first child of the label's parent (the price holder).
 void show_price_icon(qm::world& w, qm::object_id label, bool on) {
     qm::object* o = w.get(label);
-    qm::object* holder = o ? o->parent() : nullptr;
-    if (qm::object* icon = holder ? holder->child(0) : nullptr) icon->show(on);
+    if (qm::object* icon = o ? price_icon(*o) : nullptr) icon->show(on);
 }
 
-// The island button's price group: the price holder's parent.
 void show_price_group(qm::world& w, qm::object_id label, bool on) {
     qm::object* o = w.get(label);
-    qm::object* holder = o ? o->parent() : nullptr;
-    if (qm::object* group = holder ? holder->parent() : nullptr) group->show(on);
+    if (qm::object* group = o ? price_group(*o) : nullptr) group->show(on);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/driver.hpp"
+#include "game/scene_roles.hpp"
 #include "platform/scene_file.hpp"
 #include "support/game_fixture.hpp"
 
@@ -89,7 +90,7 @@ protected:
         w.for_each_object([&](qm::object& o) {
             if (!b && o.name() == boat && o.parent() && o.parent()->name() == "traffic") b = &o;
         });
-        return *b->child(size_t{1})->get<game::players_clicker>();
+        return *game::boat_tap_target(*b)->get<game::players_clicker>();
     }
 
     qm::memory_store store;

@@ -32,8 +32,8 @@ protected:
     static float z_of(qm::object& b) {
         return static_cast<float>(game_world::follower(b).current_position()) * kPathLength;
     }
-    static qm::object& tap_child(qm::object& b) { return *b.child(size_t{1}); }
-    static void spacing(qm::object& b, bool on) { b.child(size_t{2})->get<game::traffic_control_scr>()->set_enabled(on); }
+    static qm::object& tap_child(qm::object& b) { return *game::boat_tap_target(b); }
+    static void spacing(qm::object& b, bool on) { game_world::spacing(b).set_enabled(on); }
     // The look-ahead ray's origin and the rear face of a boat's stern collider.
     static float bow_of(qm::object& b) { return z_of(b) + 1.95f; }
     static float stern_of(qm::object& b) { return z_of(b) - 2.0f; }
