@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 # The scene's parts, one module each.
 import economy  # noqa: E402
+import game_rules as rules  # noqa: E402
 import scene_canals as canals  # noqa: E402
 import scene_islands as islands  # noqa: E402
 import scene_panel as panel  # noqa: E402
@@ -38,7 +39,7 @@ CANAL_Z = 5.0
 VARIANTS = [0.0, 0.9, -0.6, 1.5]
 SECOND_SET_EXTRA = 1.6  # the routes used from the second island on reach further out
 POINTS = 20
-BOAT_SPEED = 15
+BOAT_SPEED = rules.CRUISE_SPEED
 
 
 # Gate payments by income level (entry 0 unused) and the four price lists

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "economy/PerminCalculator.hpp"
+#include "game/rules.hpp"
 #include "game/scene_roles.hpp"
 #include "platform/input.hpp"
 #include "platform/random.hpp"
@@ -23,8 +24,8 @@ using game::upgrade;
 using game::splash_scr;
 
 constexpr upgrade kBuyable[] = {upgrade::road, upgrade::boat, upgrade::income};
-constexpr int kLastIsland = 4;
-constexpr float kTutorialGift = 100;  // spent on canal 1 during the tutorial
+constexpr int kLastIsland = game::rules::last_island();
+constexpr float kTutorialGift = game::rules::tutorial_gift;  // spent on canal 1 during the tutorial
 constexpr double kMinute = 60;
 // Purchases one look at the panel may make; more than enough for a balance
 // that covers several cheap buttons at once.

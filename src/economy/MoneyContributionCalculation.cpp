@@ -2,11 +2,12 @@
 
 #include "economy/PerminCalculator.hpp"
 #include "economy/money_scr.hpp"
+#include "game/rules.hpp"
 
 namespace game {
 
 namespace {
-constexpr float kNormalSpeed = 15;  // the boats' cruising speed; a boost is not counted
+constexpr float kNormalSpeed = rules::cruise_speed;  // a boost is not counted
 }
 
 void MoneyContributionCalculation::reflect(qm::type_builder<MoneyContributionCalculation>& t) {

@@ -3,6 +3,7 @@
 #include "audio/SoundManager.hpp"
 #include "economy/PerminCalculator.hpp"
 #include "economy/money_text.hpp"
+#include "game/rules.hpp"
 #include "game/scene_roles.hpp"
 #include "progress/splash_scr.hpp"
 #include "upgrades/ui_scr.hpp"
@@ -83,7 +84,8 @@ void money_scr::add_money(qm::object_id pos) {
     int level = s.get_int(splash_scr::income);
     float amount = 0;
     if (auto* ui = uISCR.get(w())) amount = ui->income_amount(level);
-    if (s.get_int(splash_scr::add_island) >= 2 && level == 5) amount += 90;
+    if (s.get_int(splash_scr::add_island) >= rules::income_bonus.from_island && level == rules::income_bonus.income_level)
+        amount += rules::income_bonus.amount;
     money_amount = amount;
     if (auto* label = per_min_text.get(w())) {
         const PerminCalculator* permin = PerminCalculator::Instance(w());

@@ -5,6 +5,7 @@
 #include "boats/road_scr.hpp"
 #include "boats/traffic_control_scr.hpp"
 #include "economy/money_scr.hpp"
+#include "game/rules.hpp"
 #include "game/scene_roles.hpp"
 #include "platform/ui.hpp"
 #include "progress/splash_scr.hpp"
@@ -18,8 +19,8 @@ constexpr double kTypeStep = 0.03;     // seconds per typed piece
 constexpr double kCountStep = 0.02;    // seconds per value of the count-up
 constexpr double kCoinGap = 0.1;       // seconds between flying coins
 constexpr int kCoins = 20;
-constexpr int kGift = 100;
-constexpr float kCruise = 15;
+constexpr int kGift = rules::tutorial_gift;
+constexpr float kCruise = rules::cruise_speed;
 const qm::color kDimmed{94 / 255.0f, 94 / 255.0f, 94 / 255.0f, 161 / 255.0f};
 const qm::color kClear{94 / 255.0f, 94 / 255.0f, 94 / 255.0f, 0};
 const qm::color kDark{0, 0, 0, 224 / 255.0f};

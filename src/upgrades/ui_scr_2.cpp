@@ -4,6 +4,7 @@
 #include "boats/lane_scr.hpp"
 #include "boats/road_scr.hpp"
 #include "game/scene_roles.hpp"
+#include "game/rules.hpp"
 #include "platform/render.hpp"
 #include "progress/splash_scr.hpp"
 #include "ships/fisherman_boat_scr.hpp"
@@ -316,7 +317,7 @@ void ui_scr_2::add_island() {
     fisher->set_roads_and_pos();
     if (auto* follower = boat->get<qm::path_follower>()) {
         follower->set_position(0.26, false);
-        follower->speed = 15;
+        follower->speed = rules::cruise_speed;
     }
 }
 

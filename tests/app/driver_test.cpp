@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/driver.hpp"
+#include "game/rules.hpp"
 #include "game/scene_roles.hpp"
 #include "platform/scene_file.hpp"
 #include "support/game_fixture.hpp"
@@ -193,7 +194,7 @@ TEST_F(driver_test, components_are_picked_by_class_object_id_and_path) {
 TEST_F(driver_test, set_and_call_reach_the_picked_component) {
     EXPECT_TRUE(ok(ask(R"({"do":"set","component":"players_clicker","object":"boat_a","path":"1","field":"speed","value":33})")));
     EXPECT_EQ(clicker("boat_a").speed, 33);
-    EXPECT_EQ(clicker("boat_b").speed, 15);
+    EXPECT_EQ(clicker("boat_b").speed, game::rules::cruise_speed);
     EXPECT_TRUE(ok(ask(R"({"do":"set","component":"ui_scr","field":"income_value_list","value":[0, 7, 9]})")));
 
     float before = store.get_float(game::splash_scr::money);
@@ -292,15 +293,15 @@ TEST_F(driver_test, a_released_key_acts_in_the_next_frame) {
 
 TEST_F(driver_test, tap_reaches_the_tap_child_of_the_indexed_boat) {
     ASSERT_TRUE(ok(ask(R"({"do":"tap","tag":"player_1","index":1})")));
-    EXPECT_EQ(clicker("boat_b").speed, 15) << "dispatched in the next frame";
+    EXPECT_EQ(clicker("boat_b").speed, game::rules::cruise_speed) << "dispatched in the next frame";
     ASSERT_TRUE(ok(ask(R"({"do":"frames","count":1})")));
-    EXPECT_EQ(clicker("boat_b").speed, 40);
-    EXPECT_EQ(clicker("boat_a").speed, 15);
+    EXPECT_EQ(clicker("boat_b").speed, game::rules::boost_speed);
+    EXPECT_EQ(clicker("boat_a").speed, game::rules::cruise_speed);
     EXPECT_EQ(haptics.calls(), 1u);
 
     ASSERT_TRUE(ok(ask(R"({"do":"tap","tag":"player_1"})")));  // index 0 unless given
     ASSERT_TRUE(ok(ask(R"({"do":"frames","count":1})")));
-    EXPECT_EQ(clicker("boat_a").speed, 40);
+    EXPECT_EQ(clicker("boat_a").speed, game::rules::boost_speed);
     EXPECT_EQ(haptics.calls(), 2u);
 }
 

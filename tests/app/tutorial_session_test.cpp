@@ -13,6 +13,7 @@
 #include "boats/player_1_first_scr.hpp"
 #include "boats/road_scr.hpp"
 #include "boats/traffic_control_scr.hpp"
+#include "game/rules.hpp"
 #include "game/scene_roles.hpp"
 #include "platform/engine.hpp"
 #include "platform/ui.hpp"
@@ -149,7 +150,7 @@ TEST_F(tutorial_session, a_first_run_taps_through_the_whole_tutorial) {
     EXPECT_LT(follower.speed, 0.5f) << "the boat stopped for it";
     EXPECT_GT(s.money(), 100.0f - canal_price) << "it has earned";
     t.tab_click();
-    ASSERT_TRUE(s.run_until([&] { return follower.speed == 15; }, 3)) << "on its way again";
+    ASSERT_TRUE(s.run_until([&] { return follower.speed == game::rules::cruise_speed; }, 3)) << "on its way again";
 
     // The second stop comes on the second pass: the last text, the boat's tap control.
     qm::object& tap = *game::boat_tap_target(first);
@@ -168,9 +169,9 @@ TEST_F(tutorial_session, a_first_run_taps_through_the_whole_tutorial) {
     EXPECT_TRUE(game::boat_look_ahead(first)->get<game::traffic_control_scr>()->enabled());
     EXPECT_TRUE(s.object("ui_panel").shown());
     EXPECT_THROW(s.object("sprite_obj"), std::runtime_error) << "destroyed";
-    EXPECT_GT(follower.speed, 15.0f) << "the burst";
+    EXPECT_GT(follower.speed, game::rules::cruise_speed) << "the burst";
     s.run(3);
-    EXPECT_NEAR(follower.speed, 15.0f, 0.01f) << "back to cruising";
+    EXPECT_NEAR(follower.speed, game::rules::cruise_speed, 0.01f) << "back to cruising";
 
     // The balance: the gift, less the canal, plus every gate payment since.
     int payments = 0;

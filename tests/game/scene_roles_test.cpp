@@ -3,6 +3,7 @@
 // scene generator meant for it (checked by name, tag or component).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "boats/lane_scr.hpp"
@@ -10,6 +11,7 @@
 #include "boats/road_scr.hpp"
 #include "boats/traffic_control_scr.hpp"
 #include "economy/money_scr.hpp"
+#include "game/rules.hpp"
 #include "game/scene_roles.hpp"
 #include "platform/render.hpp"
 #include "platform/ui.hpp"
@@ -58,6 +60,9 @@ TEST_F(scene_roles_test, every_boat_has_its_body_model_holder_tap_target_and_loo
         qm::object& boat = at(c.boat);
         SCOPED_TRACE(boat.name());
         EXPECT_NE(boat.get<game::lane_scr>(), nullptr);
+        auto* follower = boat.get<qm::path_follower>();
+        ASSERT_NE(follower, nullptr);
+        EXPECT_EQ(follower->speed, game::rules::cruise_speed) << "the scene sails at the rules' speed";
         qm::object* body = game::boat_body(boat);
         ASSERT_NE(body, nullptr);
         EXPECT_EQ(body->tag(), "player_" + std::to_string(c.lane));
@@ -132,6 +137,21 @@ TEST_F(scene_roles_test, a_money_popup_shows_its_amount_in_the_child_the_code_wr
     qm::object* amount = game::popup_amount(popup);
     ASSERT_NE(amount, nullptr);
     EXPECT_NE(amount->get<qm::ui_text>(), nullptr);
+}
+
+// The price lists (tools/economy.py) must reach as far as the island stages
+// (src/game/rules.json) let the upgrades go: their length is each one's cap.
+TEST_F(scene_roles_test, the_shipped_price_lists_reach_the_last_stage) {
+    const game::ui_scr& ui = s.ui();
+    ASSERT_FALSE(ui.multiplier);
+    const game::rules::stage_limits& last = *game::rules::stage(game::rules::last_island());
+    int road_stop = 0;
+    for (const game::rules::stage_limits& st : game::rules::stages) road_stop = std::max(road_stop, st.road);
+    EXPECT_GT(ui.add_road_money_list.size(), static_cast<size_t>(road_stop));
+    EXPECT_EQ(ui.add_boat_money_list.size(), static_cast<size_t>(last.boats + 1)) << "boat level 1 is no bought boat";
+    EXPECT_GT(ui.income_money_list.size(), static_cast<size_t>(last.income - 1));
+    EXPECT_EQ(ui.add_island_money_list.size(), static_cast<size_t>(last.island));
+    EXPECT_GT(ui.income_value_list.size(), static_cast<size_t>(last.income));
 }
 
 }  // namespace

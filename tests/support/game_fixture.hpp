@@ -20,6 +20,7 @@
 #include "economy/PerminCalculator.hpp"
 #include "economy/gate_scr.hpp"
 #include "economy/money_scr.hpp"
+#include "game/rules.hpp"
 #include "game/scene_roles.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
@@ -191,7 +192,7 @@ public:
         qm::object& root = w.create(n, templates);
         game::lane_scr* lane_comp = with_lane ? add_lane(root, lane) : nullptr;
         auto& f = root.add<qm::path_follower>();
-        f.speed = 15;
+        f.speed = game::rules::cruise_speed;
         f.backwards = lane % 2 == 0;
         root.add<game::MoneyContributionCalculation>();
 

@@ -508,7 +508,7 @@ TEST_F(ui_scr_2_test, a_new_island_sends_an_idle_fishing_boat_on_its_new_route) 
         EXPECT_EQ(g.fish_prompt->shown_self(), c.moves);
         EXPECT_EQ(g.fisher->route_changes, c.moves ? 1 : 0);
         EXPECT_DOUBLE_EQ(follower->current_position(), c.moves ? 0.26 : 0.0);
-        EXPECT_EQ(follower->speed, c.moves ? 15.0f : 4.0f);
+        EXPECT_EQ(follower->speed, c.moves ? game::rules::cruise_speed : 4.0f);
         EXPECT_EQ(g.ad->load_requests, 0) << "the jump fires no marker";
     }
     // The marker is live: a jump that fires markers on the way sets it off.
