@@ -1,12 +1,12 @@
 #include "app/driver.hpp"
 
-#include "game/scene_roles.hpp"
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 
+#include "game/scene_roles.hpp"
 #include "platform/ui.hpp"
 #include "progress/splash_scr.hpp"
 
