@@ -20,34 +20,38 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import economy  # noqa: E402
+import game_rules as rules  # noqa: E402
+
 ROAD, BOAT, INCOME_UP, ISLAND = "road", "boat", "income", "island"
 KINDS = (ROAD, BOAT, INCOME_UP, ISLAND)
 
 # ---- the game's rules -----------------------------------------------------------------
 
+# The island stages and speeds come from src/game/rules.json (tools/game_rules.py),
+# the prices from tools/economy.py: the same files the game is built from.
 # What the next island asks for, by island level: road level, counted boats, income level.
-ISLAND_NEEDS = {1: (5, 16, 5), 2: (8, 22, 9), 3: (11, 26, 13)}
-# Counted boats at which the boat button says "Need Island" / "MAX", by island level.
-BOAT_STAGE_CAP = {2: 22, 3: 26, 4: 29}
+ISLAND_NEEDS = {i: (s["road"], s["boats"], s["income"]) for i, s in rules.STAGES.items() if i < rules.LAST_ISLAND}
+# Counted boats at which the boat button says "Need Island" / "MAX", by island level
+# (the first island's boats stop lane by lane, at the canals).
+BOAT_STAGE_CAP = {i: s["boats"] for i, s in rules.STAGES.items() if i > 1}
 # Income level at which the income button stops, by island level.
-INCOME_STAGE_CAP = {1: 5, 2: 9, 3: 13, 4: 15}
-# Road level at which the road button says "Need Island" (island 4: the list's end).
-ROAD_STAGE_CAP = {1: 5, 2: 8, 3: 11}
-# Length of each price list (entry 0 unused). Under list pricing the level
-# that equals the length shows "MAX": road 14 is the last big dock, boat 30 is
-# 29 bought boats, island 4 the last island. The income list has one entry
-# more than the stage rule lets anyone pay (income stops at 15).
-LIST_LENGTH = {ROAD: 14, BOAT: 30, INCOME_UP: 16, ISLAND: 4}
-# Paid on top of the income table at income level 5 from the second island on.
-LEVEL_5_ISLAND_BONUS = 90
+INCOME_STAGE_CAP = {i: s["income"] for i, s in rules.STAGES.items()}
+# Road level at which the road button says "Need Island" (last island: the list's end).
+ROAD_STAGE_CAP = {i: s["road"] for i, s in rules.STAGES.items() if i < rules.LAST_ISLAND}
+# Length of each price list (entry 0 unused): under list pricing the level
+# that equals the length shows "MAX". --derive keeps today's lengths.
+LIST_LENGTH = {ROAD: len(economy.ROAD_PRICES), BOAT: len(economy.BOAT_PRICES),
+               INCOME_UP: len(economy.INCOME_PRICES), ISLAND: len(economy.ISLAND_PRICES)}
+BOATS_PER_LANE_UNTIL_NEXT_CANAL = rules.BOATS_PER_LANE_UNTIL_NEXT_CANAL
 
-# Gate passes per second of one boat at 15 units/s, measured over 10 minutes in
+# Gate passes per second of one boat at the cruising speed (15 units/s), measured over 10 minutes in
 # the game scene: the first island's loops (about 51.7 units on average) and the
 # longer routes from the second island on (about 56.8 units). Boats on one lane
 # lose a little to the look-ahead spacing: `LOSS` per extra boat on the lane.
 PASS_RATE = {False: 0.2875, True: 0.2630}
 LOSS = {False: 0.0045, True: 0.0060}
-# A tap sends one boat at 40 units/s for about a second: about 0.55 extra laps
+# A tap sends one boat at the boost speed (40 units/s) for about a second: about 0.55 extra laps
 # for a boat alone on its lane, less behind other boats (measured).
 TAP_EXTRA_LAPS = 0.55
 TAP_CROWDING = 5.0
@@ -66,14 +70,14 @@ def tap_rate(n, far, taps_on_lane):
     if n <= 0 or taps_on_lane <= 0:
         return 0.0
     extra = taps_on_lane * TAP_EXTRA_LAPS * math.exp(-(n - 1) / TAP_CROWDING) * (PASS_RATE[far] / PASS_RATE[False])
-    # A boat boosted all the time runs at 40/15 of its speed, no faster.
-    return min(extra, lane_rate(n, far) * (40 / 15 - 1))
+    # A boat boosted all the time runs at boost/cruise times its speed, no faster.
+    return min(extra, lane_rate(n, far) * (rules.BOOST_SPEED / rules.CRUISE_SPEED - 1))
 
 
 class state:
     def __init__(self, tables):
         self.t = tables
-        self.money = 100.0 - tables["ROAD_PRICES"][1]
+        self.money = float(rules.TUTORIAL_GIFT) - tables["ROAD_PRICES"][1]
         self.road, self.boat, self.income, self.island = 2, 1, 1, 1
         self.open = 1  # canals open
         self.counts = [0, 0, 0, 0]  # counted boats by lane
@@ -95,8 +99,9 @@ class state:
     def pay(self):
         inc = self.t["INCOME"]
         p = inc[min(self.income, len(inc) - 1)]
-        if self.island >= 2 and self.income == 5:
-            p += LEVEL_5_ISLAND_BONUS
+        bonus = rules.INCOME_BONUS
+        if self.island >= bonus["from_island"] and self.income == bonus["income_level"]:
+            p += bonus["amount"]
         return p
 
     def boats_on(self, lane):
@@ -122,16 +127,17 @@ class state:
         total = sum(self.counts)
         isl = self.island
         if kind == BOAT:
-            if (p1 == 4 and self.open == 1) or (p2 == 4 and self.open == 2) or (p3 == 4 and self.open == 3) or (
-                    p4 == 4 and self.open == 4 and isl == 1):
+            full = BOATS_PER_LANE_UNTIL_NEXT_CANAL
+            if (p1 == full and self.open == 1) or (p2 == full and self.open == 2) or (
+                    p3 == full and self.open == 3) or (p4 == full and self.open == 4 and isl == 1):
                 return "Need Canal"
             if isl in BOAT_STAGE_CAP and total >= BOAT_STAGE_CAP[isl]:
-                return "Need Island" if isl < 4 else "MAX"
+                return "Need Island" if isl < rules.LAST_ISLAND else "MAX"
         elif kind == INCOME_UP:
             if self.income >= INCOME_STAGE_CAP[isl]:
-                return "Need Island" if isl < 4 else "MAX"
+                return "Need Island" if isl < rules.LAST_ISLAND else "MAX"
         elif kind == ISLAND:
-            if isl >= 4:
+            if isl >= rules.LAST_ISLAND:
                 return "MAX"
             r, b, i = ISLAND_NEEDS[isl]
             if not (self.road >= r and total >= b and self.income >= i):
@@ -142,7 +148,7 @@ class state:
         return None
 
     def island_ready(self):
-        return self.island < 4 and self.blocked(ISLAND) is None
+        return self.island < rules.LAST_ISLAND and self.blocked(ISLAND) is None
 
     def active(self, kind):
         p = self.price(kind)
@@ -234,16 +240,16 @@ def wait_at(k):
 def stage_plan(s):
     """The purchases of the current island stage in an even mix, island last."""
     isl = s.island
-    if isl < 4:
+    if isl < rules.LAST_ISLAND:
         road_to, boats_to, income_to = ISLAND_NEEDS[isl]
     else:
-        road_to, boats_to, income_to = len(s.t["ROAD_PRICES"]), BOAT_STAGE_CAP[4], INCOME_STAGE_CAP[4]
+        road_to, boats_to, income_to = len(s.t["ROAD_PRICES"]), BOAT_STAGE_CAP[isl], INCOME_STAGE_CAP[isl]
     n = {ROAD: road_to - s.road, BOAT: boats_to - sum(s.counts), INCOME_UP: income_to - s.income}
     slots = []
     for kind, count in n.items():
         slots += [((i + 0.5) / count, kind) for i in range(count)]
     plan = [k for _, k in sorted(slots)]
-    return plan + ([ISLAND] if isl < 4 else [])
+    return plan + ([ISLAND] if isl < rules.LAST_ISLAND else [])
 
 
 def nice(v):
@@ -257,7 +263,7 @@ def nice(v):
 def derive(income):
     tables = {"INCOME": income, "ROAD_PRICES": [0] * LIST_LENGTH[ROAD], "BOAT_PRICES": [0] * LIST_LENGTH[BOAT],
               "INCOME_PRICES": [0] * LIST_LENGTH[INCOME_UP], "ISLAND_PRICES": [0] * LIST_LENGTH[ISLAND]}
-    tables["ROAD_PRICES"][1] = 100  # the tutorial's canal: the whole gift
+    tables["ROAD_PRICES"][1] = rules.TUTORIAL_GIFT  # the tutorial's canal: the whole gift
     s = state(tables)
     k = 0
     while True:
@@ -279,7 +285,7 @@ def derive(income):
             s.time += wait
             s.buy(kind)
             k += 1
-        if s.island == 4 and s.done():
+        if s.island == rules.LAST_ISLAND and s.done():
             break
     # Levels the stage caps never reach still get a price on the same curve.
     for name in ("ROAD_PRICES", "BOAT_PRICES", "INCOME_PRICES", "ISLAND_PRICES"):
@@ -296,7 +302,6 @@ def main():
     ap.add_argument("--derive", action="store_true", help="print price lists from the target schedule")
     ap.add_argument("--quiet", action="store_true", help="only the summary line")
     a = ap.parse_args()
-    import economy
     if a.derive:
         t = derive(economy.INCOME)
         for name in ("ROAD_PRICES", "BOAT_PRICES", "INCOME_PRICES", "ISLAND_PRICES"):

@@ -5,7 +5,11 @@ The lane paths, gates and canals are computed here so that they stay in step
 with each other; run it again after changing the layout:
 
     python3 tools/make_game_scene.py
+
+--out DIR writes game.json and scenes.json into DIR instead (the build's
+test of the committed scene files compares them with a fresh run).
 """
+import argparse
 import copy
 import json
 import math
@@ -17,13 +21,14 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 # The scene's parts, one module each.
 import economy  # noqa: E402
+import game_rules as rules  # noqa: E402
 import scene_canals as canals  # noqa: E402
 import scene_islands as islands  # noqa: E402
 import scene_panel as panel  # noqa: E402
 import scene_props as props  # noqa: E402
 import scene_tutorial as tutorial  # noqa: E402
 
-OUT = os.path.join(ROOT, "assets", "scenes", "game.json")
+SCENE_DIR = os.path.join(ROOT, "assets", "scenes")
 
 # Quadrant of each lane: (sx, sz). Lane 1 top-left, 2 top-right, 3 bottom-left, 4 bottom-right.
 LANES = {1: (-1, 1), 2: (1, 1), 3: (-1, -1), 4: (1, -1)}
@@ -34,7 +39,7 @@ CANAL_Z = 5.0
 VARIANTS = [0.0, 0.9, -0.6, 1.5]
 SECOND_SET_EXTRA = 1.6  # the routes used from the second island on reach further out
 POINTS = 20
-BOAT_SPEED = 15
+BOAT_SPEED = rules.CRUISE_SPEED
 
 
 # Gate payments by income level (entry 0 unused) and the four price lists
@@ -263,6 +268,9 @@ def first_boat():
 
 
 def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--out", default=SCENE_DIR, help="folder to write game.json and scenes.json into")
+    args = ap.parse_args()
     paths, paths_2 = [], []
     road = {}
     names = {1: "first", 2: "second", 3: "third", 4: "fourth"}
@@ -389,10 +397,10 @@ def main():
         "templates": templates,
         "objects": [main_camera] + world_objects,
     }
-    with open(OUT, "w") as f:
+    with open(os.path.join(args.out, "game.json"), "w") as f:
         json.dump(scene, f, indent=1)
         f.write("\n")
-    with open(os.path.join(ROOT, "assets", "scenes", "scenes.json"), "w") as f:
+    with open(os.path.join(args.out, "scenes.json"), "w") as f:
         json.dump({"Title": "title.json", "Material Scene": "game.json"}, f, indent=1)
         f.write("\n")
 

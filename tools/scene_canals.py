@@ -12,6 +12,8 @@ Environment switches for looking at the art (both off by default):
 import math
 import os
 
+import game_rules as rules
+
 # Must match make_game_scene.py.
 LANES = {1: (-1, 1), 2: (1, 1), 3: (-1, -1), 4: (1, -1)}
 CANAL_X = 11.0   # strait centre, |x|
@@ -21,9 +23,10 @@ ROCKS_DX = 1.4   # rock pile offset from the strait centre, towards the open sea
 
 SMASH_FX = "rock_smash_fx"
 
-# Drill run, world units per second. The follower drives at FAST and the drill's
+# Drill run, world units per second. The follower drives at FAST (the cruising
+# speed, which the drill takes up again after the rocks) and the drill's
 # behaviour slows it to BREAK between the two route markers.
-FAST = 15.0
+FAST = float(rules.CRUISE_SPEED)
 BREAK = 2.0
 # Distance from the drill boat's origin (its path point) to the tip of its
 # drill head, which is what meets the rocks.

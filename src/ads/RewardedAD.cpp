@@ -8,6 +8,8 @@ void RewardedAD::reflect(qm::type_builder<RewardedAD>& t) {
         .op("LoadRewarded", &RewardedAD::LoadRewarded);
 }
 
+void RewardedAD::awake() { w().claim_instance(*this); }
+
 void RewardedAD::LoadRewarded() { ++load_requests; }
 
 }  // namespace game

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "economy/PerminCalculator.hpp"
+#include "game/rules.hpp"
+#include "game/scene_roles.hpp"
 #include "platform/input.hpp"
 #include "platform/random.hpp"
 #include "platform/scene_file.hpp"
@@ -22,8 +24,8 @@ using game::upgrade;
 using game::splash_scr;
 
 constexpr upgrade kBuyable[] = {upgrade::road, upgrade::boat, upgrade::income};
-constexpr int kLastIsland = 4;
-constexpr float kTutorialGift = 100;  // spent on canal 1 during the tutorial
+constexpr int kLastIsland = game::rules::last_island();
+constexpr float kTutorialGift = game::rules::tutorial_gift;  // spent on canal 1 during the tutorial
 constexpr double kMinute = 60;
 // Purchases one look at the panel may make; more than enough for a balance
 // that covers several cheap buttons at once.
@@ -157,14 +159,14 @@ private:
         boats_.clear();
         for (const char* tag : {"player_1", "player_2", "player_3", "player_4"})
             for (qm::object* body : w_.find_all_by_tag(tag))
-                if (qm::object* boat = body->parent())
-                    if (qm::object* target = boat->child(size_t{1})) boats_.push_back(target->id());  // the tap child
+                if (qm::object* boat = game::boat_of_body(*body))
+                    if (qm::object* target = game::boat_tap_target(*boat)) boats_.push_back(target->id());
         boats_stale_ = boats_.empty();  // none yet: the restore makes them on the first frame
     }
 
     void sample() {
         const double now_balance = balance();
-        auto* permin = game::PerminCalculator::Instance;
+        auto* permin = game::PerminCalculator::Instance(w_);
         r_.minutes.push_back({w_.time(), permin ? permin->totalIncomePerMinute : 0.0,
                               now_balance - last_balance_ + spent_, now_balance});
         last_balance_ = now_balance;

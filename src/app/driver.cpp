@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "game/scene_roles.hpp"
 #include "platform/ui.hpp"
 #include "progress/splash_scr.hpp"
 
@@ -250,9 +251,9 @@ json driver::on_tap(const json& cmd) {
     if (index < 0 || index != std::floor(index) || index >= static_cast<double>(tagged.size()))
         throw command_error("there are " + std::to_string(tagged.size()) + " shown objects tagged \"" + tag + "\"");
     qm::object* tagged_obj = tagged[static_cast<size_t>(index)];
-    // The tagged child 0 of a boat; its tap target is the boat's child 1.
+    // The tagged body of a boat; its tap target is a sibling (scene_roles).
     qm::object* boat = tagged_obj->parent();
-    qm::object* target = boat ? boat->child(size_t{1}) : nullptr;
+    qm::object* target = boat ? game::boat_tap_target(*boat) : nullptr;
     qm::object& to = target ? *target : *tagged_obj;
     w_.input().tap_object(to);
     // The tap reaches the target's active components; a hidden target (the

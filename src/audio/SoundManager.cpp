@@ -12,15 +12,7 @@ void SoundManager::reflect(qm::type_builder<SoundManager>& t) {
 }
 
 void SoundManager::awake() {
-    if (Instance && Instance != this) {
-        w().destroy(*this);
-        return;
-    }
-    Instance = this;
-}
-
-void SoundManager::on_destroy() {
-    if (Instance == this) Instance = nullptr;
+    w().claim_instance(*this);
 }
 
 // Until the sounds themselves exist, a play is counted -- and only while the

@@ -6,7 +6,8 @@ namespace game {
 
 class SoundManager : public qm::component {
 public:
-    static inline SoundManager* Instance = nullptr;
+    /// The world's single instance, or null.
+    static SoundManager* Instance(const qm::world& w) { return w.instance<SoundManager>(); }
 
     int money_income_plays = 0;  // counts, for scripts and tests
     int ship_click_plays = 0;
@@ -14,7 +15,6 @@ public:
 
     static void reflect(qm::type_builder<SoundManager>& t);
     void awake() override;
-    void on_destroy() override;
 
     void PlayMoneyIncome();
     void PlayShipClick();

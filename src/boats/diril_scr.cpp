@@ -1,13 +1,14 @@
 #include "boats/diril_scr.hpp"
 
 #include "boats/road_scr.hpp"
+#include "game/rules.hpp"
 #include "platform/render.hpp"
 #include "upgrades/ui_scr.hpp"
 
 namespace game {
 
 namespace {
-constexpr float kCruise = 15;      // units per second
+constexpr float kCruise = rules::cruise_speed;
 constexpr float kDrilling = 2;     // while breaking the rocks
 constexpr double kSmashFxSeconds = 3;
 constexpr double kBetweenPieces = 0.05;

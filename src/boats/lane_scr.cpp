@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "boats/road_scr.hpp"
+#include "game/scene_roles.hpp"
 #include "progress/splash_scr.hpp"
 
 namespace game {
@@ -12,11 +13,6 @@ constexpr float kModelGrowSeconds = 0.5f;
 // Wrap thresholds, single precision as the follower's position is compared with them.
 constexpr float kEndOfPath = 0.99f;
 constexpr float kStartOfPath = 0.01f;
-
-qm::object* model_holder(qm::object& boat) {
-    qm::object* c0 = boat.child(size_t{0});
-    return c0 ? c0->child(size_t{0}) : nullptr;
-}
 }  // namespace
 
 road_scr* lane_scr::roads() {
@@ -43,7 +39,7 @@ void lane_scr::choose_path() {
 }
 
 void lane_scr::set_boat() {
-    qm::object* holder = model_holder(obj());
+    qm::object* holder = boat_model_holder(obj());
     if (lane() == 1 && obj().name() == "player_1_first" && holder)
         if (qm::object* scene_model = holder->child(size_t{0})) w().destroy(*scene_model);
 

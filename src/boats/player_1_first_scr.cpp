@@ -1,14 +1,15 @@
 #include "boats/player_1_first_scr.hpp"
 
 #include "boats/road_scr.hpp"
+#include "game/rules.hpp"
 #include "tutorial/tutorial_scr.hpp"
 
 namespace game {
 
 namespace {
 constexpr double kEndOfPath = 0.99;
-constexpr float kCruise = 15;
-constexpr float kBurst = 40;
+constexpr float kCruise = rules::cruise_speed;
+constexpr float kBurst = rules::boost_speed;
 
 tutorial_scr* tutorial(qm::world& w) {
     qm::object* cam = w.main_camera();

@@ -20,7 +20,7 @@ public:
     void after_first_money();
     /// Second stop, on its second call: halt over 0.3 s; the tutorial's last stage.
     void second_stop();
-    /// 40 for a second, then 15.
+    /// The boost speed for a second, then the cruising speed (game/rules.hpp).
     void get_fast();
 
 private:

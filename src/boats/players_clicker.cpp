@@ -50,7 +50,7 @@ qm::routine players_clicker::boost() {
     if (qm::haptics* h = w().svc().vibration) h->vibrate(vibrat);
     speed = boosted_speed;
     if (auto* f = follower()) f->speed = boosted_speed;
-    if (SoundManager::Instance) SoundManager::Instance->PlayShipClick();
+    if (auto* sound = SoundManager::Instance(w())) sound->PlayShipClick();
     co_await qm::wait{kBoostSeconds};
     speed = normal_speed;
     if (auto* f = follower()) f->speed = normal_speed;

@@ -2,13 +2,14 @@
 // The player's lever on a boat: a tap makes it sparkle, vibrate and sail at
 // boosted speed until a second after the last release.
 #include "platform/engine.hpp"
+#include "game/rules.hpp"
 
 namespace game {
 
 class players_clicker : public qm::component {
 public:
-    static constexpr float normal_speed = 15;
-    static constexpr float boosted_speed = 40;
+    static constexpr float normal_speed = rules::cruise_speed;
+    static constexpr float boosted_speed = rules::boost_speed;
 
     float speed = normal_speed;  // the boat's wanted speed; the spacing rule reads it
     int vibrat = 40;             // tap vibration, milliseconds

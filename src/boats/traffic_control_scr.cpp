@@ -1,6 +1,7 @@
 #include "boats/traffic_control_scr.hpp"
 
 #include "boats/players_clicker.hpp"
+#include "game/scene_roles.hpp"
 
 namespace game {
 
@@ -8,8 +9,8 @@ namespace {
 constexpr float kEaseSeconds = 0.3f;
 
 players_clicker* clicker_of(qm::object* boat) {
-    qm::object* c1 = boat ? boat->child(size_t{1}) : nullptr;
-    return c1 ? c1->get<players_clicker>() : nullptr;
+    qm::object* tap = boat ? boat_tap_target(*boat) : nullptr;
+    return tap ? tap->get<players_clicker>() : nullptr;
 }
 }  // namespace
 

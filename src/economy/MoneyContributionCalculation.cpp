@@ -2,11 +2,12 @@
 
 #include "economy/PerminCalculator.hpp"
 #include "economy/money_scr.hpp"
+#include "game/rules.hpp"
 
 namespace game {
 
 namespace {
-constexpr float kNormalSpeed = 15;  // the boats' cruising speed; a boost is not counted
+constexpr float kNormalSpeed = rules::cruise_speed;  // a boost is not counted
 }
 
 void MoneyContributionCalculation::reflect(qm::type_builder<MoneyContributionCalculation>& t) {
@@ -22,7 +23,7 @@ void MoneyContributionCalculation::reflect(qm::type_builder<MoneyContributionCal
 void MoneyContributionCalculation::on_enable() { invoke("SetCalculationSystem", 0.2); }
 
 void MoneyContributionCalculation::on_disable() {
-    if (PerminCalculator::Instance) PerminCalculator::Instance->RemoveMeFromList(this);
+    if (auto* permin = PerminCalculator::Instance(w())) permin->RemoveMeFromList(this);
 }
 
 void MoneyContributionCalculation::update() {
@@ -30,7 +31,7 @@ void MoneyContributionCalculation::update() {
 }
 
 void MoneyContributionCalculation::SetCalculationSystem() {
-    if (PerminCalculator::Instance) PerminCalculator::Instance->AddMeToList(this);
+    if (auto* permin = PerminCalculator::Instance(w())) permin->AddMeToList(this);
     follower_ = obj().get<qm::path_follower>();
     if (qm::object* cam = w().main_camera()) money_ = cam->get<money_scr>();
     CalculateContribution();

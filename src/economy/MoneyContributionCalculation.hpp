@@ -10,7 +10,7 @@ class money_scr;
 class MoneyContributionCalculation : public qm::component {
 public:
     float laneLength = 0;        // whole length of the object's path
-    float timeToFinishLane = 0;  // seconds per run at speed 15
+    float timeToFinishLane = 0;  // seconds per run at the cruising speed
     float contribution = 0;      // money per minute
     bool readyAndSet = false;    // true after the first calculation
     int extraCoefficient = 0;    // whole-number factor; 0 = none

@@ -16,15 +16,7 @@ void PerminCalculator::reflect(qm::type_builder<PerminCalculator>& t) {
 }
 
 void PerminCalculator::awake() {
-    if (Instance && Instance != this) {
-        w().destroy(*this);
-        return;
-    }
-    Instance = this;
-}
-
-void PerminCalculator::on_destroy() {
-    if (Instance == this) Instance = nullptr;
+    w().claim_instance(*this);
 }
 
 void PerminCalculator::update() { RecalculateIncomePerMinute(); }

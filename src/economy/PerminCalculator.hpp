@@ -11,7 +11,8 @@ class MoneyContributionCalculation;
 
 class PerminCalculator : public qm::component {
 public:
-    static inline PerminCalculator* Instance = nullptr;
+    /// The world's single instance, or null.
+    static PerminCalculator* Instance(const qm::world& w) { return w.instance<PerminCalculator>(); }
 
     std::vector<qm::comp_ref<MoneyContributionCalculation>> contributors;  // registration order, no duplicates
     float totalIncomePerMinute = 0;  // a whole number
@@ -20,7 +21,6 @@ public:
     static void reflect(qm::type_builder<PerminCalculator>& t);
     void awake() override;
     void update() override;
-    void on_destroy() override;
 
     void AddMeToList(MoneyContributionCalculation* mc);
     void RemoveMeFromList(MoneyContributionCalculation* mc);

@@ -3,6 +3,8 @@
 #include "audio/SoundManager.hpp"
 #include "economy/PerminCalculator.hpp"
 #include "economy/money_text.hpp"
+#include "game/rules.hpp"
+#include "game/scene_roles.hpp"
 #include "progress/splash_scr.hpp"
 #include "upgrades/ui_scr.hpp"
 
@@ -12,8 +14,8 @@ namespace {
 constexpr float kRise = 150;        // canvas units a pop-up climbs
 constexpr float kStageSeconds = 0.5f;
 
-void set_first_child_text(qm::object& popup, const std::string& text) {
-    if (qm::object* c = popup.child(size_t{0}))
+void set_amount_text(qm::object& popup, const std::string& text) {
+    if (qm::object* c = popup_amount(popup))
         if (auto* t = c->get<qm::ui_text>()) t->text = text;
 }
 }  // namespace
@@ -61,7 +63,7 @@ void money_scr::money_update() {
         o.set_local_scale(qm::vec3(1.2f));
         w().tweens().scale(o.id(), qm::vec3(1.0f), 0.1f);
     }
-    if (SoundManager::Instance) SoundManager::Instance->PlayMoneyIncome();
+    if (auto* sound = SoundManager::Instance(w())) sound->PlayMoneyIncome();
     if (auto* ui = obj().get<ui_scr>()) ui->set_buttons();
 }
 
@@ -82,10 +84,13 @@ void money_scr::add_money(qm::object_id pos) {
     int level = s.get_int(splash_scr::income);
     float amount = 0;
     if (auto* ui = uISCR.get(w())) amount = ui->income_amount(level);
-    if (s.get_int(splash_scr::add_island) >= 2 && level == 5) amount += 90;
+    if (s.get_int(splash_scr::add_island) >= rules::income_bonus.from_island && level == rules::income_bonus.income_level)
+        amount += rules::income_bonus.amount;
     money_amount = amount;
-    if (auto* label = per_min_text.get(w()))
-        label->text = game::per_min_text(PerminCalculator::Instance ? PerminCalculator::Instance->totalIncomePerMinute : 0);
+    if (auto* label = per_min_text.get(w())) {
+        const PerminCalculator* permin = PerminCalculator::Instance(w());
+        label->text = game::per_min_text(permin ? permin->totalIncomePerMinute : 0);
+    }
 
     size_t n = std::min(moneyPool.size(), static_cast<size_t>(std::max(poolSize, 0)));
     for (size_t i = 0; i < n; ++i) {
@@ -94,7 +99,7 @@ void money_scr::add_money(qm::object_id pos) {
         popup->show(true);
         popup->set_local_scale(qm::vec3(0.9f));
         rise(*popup, pos);
-        set_first_child_text(*popup, gate_popup_text(amount));
+        set_amount_text(*popup, gate_popup_text(amount));
         break;
     }
     s.set_float(splash_scr::money, s.get_float(splash_scr::money) + amount);
@@ -108,7 +113,7 @@ void money_scr::static_add_money(qm::object_id pos, float money_amountx) {
         qm::object* grand = label->parent() ? label->parent()->parent() : nullptr;
         qm::object& popup = w().clone(*templ, grand);
         rise(popup, pos);
-        set_first_child_text(popup, bonus_popup_text(money_amountx));
+        set_amount_text(popup, bonus_popup_text(money_amountx));
     }
     qm::store& s = w().progress();
     s.set_float(splash_scr::money, s.get_float(splash_scr::money) + money_amountx);

@@ -6,7 +6,7 @@
 
 #include "tween.hpp"
 #include "ui.hpp"
-#include "view_state.hpp"
+#include "internal/view_state.hpp"
 
 namespace qm {
 

@@ -45,8 +45,8 @@
 #include <nlohmann/json.hpp>
 
 #include "log.hpp"
-#include "mesh_shapes.hpp"
-#include "text_file.hpp"
+#include "internal/mesh_shapes.hpp"
+#include "internal/text_file.hpp"
 
 namespace qm {
 namespace {

@@ -1,4 +1,4 @@
-#include "mesh_shapes.hpp"
+#include "internal/mesh_shapes.hpp"
 
 #include <algorithm>
 #include <cmath>

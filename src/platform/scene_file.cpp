@@ -4,7 +4,7 @@
 
 #include "log.hpp"
 #include "refs.hpp"
-#include "text_file.hpp"
+#include "internal/text_file.hpp"
 #include "world.hpp"
 
 namespace qm {

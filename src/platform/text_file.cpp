@@ -1,4 +1,4 @@
-#include "text_file.hpp"
+#include "internal/text_file.hpp"
 
 #include <fstream>
 #include <sstream>

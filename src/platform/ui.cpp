@@ -6,7 +6,7 @@
 
 #include "camera.hpp"
 #include "log.hpp"
-#include "view_state.hpp"
+#include "internal/view_state.hpp"
 
 namespace qm {
 

@@ -319,6 +319,22 @@ world::~world() {
     g_current = prev == this ? nullptr : prev;
 }
 
+bool world::claim_instance(std::type_index type, component& c) {
+    if (component* holder = instance(type); holder && holder != &c) {
+        destroy(c);
+        return false;
+    }
+    instances_[type] = c.id();
+    return true;
+}
+
+component* world::instance(std::type_index type) const {
+    auto it = instances_.find(type);
+    if (it == instances_.end()) return nullptr;
+    component* c = get(it->second);
+    return c && !c->dying() ? c : nullptr;
+}
+
 store& world::progress() { return svc_.progress ? *svc_.progress : *fallback_store_; }
 
 object& world::new_object(std::string name) {

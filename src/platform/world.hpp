@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "math.hpp"
@@ -268,6 +270,22 @@ public:
     template <class T>
     T* find_component() const;
 
+    // ---- single instances
+    /// Makes `c` this world's single instance of T, meant for its creation
+    /// handler: the first component of a type to claim keeps the place as long
+    /// as it lives; a later one, while the first is alive, removes itself (the
+    /// component, not its object) and gets false. Each world keeps its own.
+    template <class T>
+    bool claim_instance(T& c) {
+        return claim_instance(std::type_index(typeid(T)), c);
+    }
+    /// The instance of T that claimed its place in this world, or null once it
+    /// is destroyed (or when none claimed).
+    template <class T>
+    T* instance() const {
+        return static_cast<T*>(instance(std::type_index(typeid(T))));
+    }
+
     // ---- lifecycle and frame loop
     /// Runs creation and enable handlers of objects made since the last call.
     /// Scene loading calls it once all objects of the scene exist.
@@ -363,6 +381,8 @@ private:
     object& clone_tree(const object& src, object* parent, clone_map& map,
                        std::vector<std::pair<const component*, component*>>& pairs);
     void switch_scene();
+    bool claim_instance(std::type_index type, component& c);
+    component* instance(std::type_index type) const;
 
     std::vector<slot> slots_;
     std::vector<uint32_t> free_slots_;
@@ -381,6 +401,8 @@ private:
     std::vector<delayed_destroy> delayed_destroys_;
     std::vector<routine_entry> routines_;
     std::vector<delayed_call> delayed_;
+    // Handles, so that a destroyed instance reads as empty with no clean-up.
+    std::unordered_map<std::type_index, component_id> instances_;
     uint64_t next_routine_ = 1;
     uint64_t running_routine_ = 0;     // the routine being resumed, if any
     bool stop_running_routine_ = false;  // it asked to stop itself

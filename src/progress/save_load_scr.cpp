@@ -1,6 +1,7 @@
 #include "progress/save_load_scr.hpp"
 
 #include "boats/road_scr.hpp"
+#include "game/scene_roles.hpp"
 #include "platform/render.hpp"
 #include "progress/splash_scr.hpp"
 #include "tutorial/tutorial_scr.hpp"
@@ -17,15 +18,16 @@ void show_children(qm::world& w, qm::object_id id, bool on) {
             if (qm::object* c = o->child(i)) c->show(on);
 }
 
-void hide_child(qm::world& w, qm::object_id id, size_t i) {
+// Hides the part `part` finds on the object `id`.
+void hide_part(qm::world& w, qm::object_id id, qm::object* (*part)(const qm::object&)) {
     if (qm::object* o = w.get(id))
-        if (qm::object* c = o->child(i)) c->show(false);
+        if (qm::object* c = part(*o)) c->show(false);
 }
 
-// The island's mesh (child 0) in its own colours at once.
+// The island's land in its own colours at once.
 void whiten(qm::world& w, qm::object_id island) {
     qm::object* o = w.get(island);
-    qm::object* body = o ? o->child(0) : nullptr;
+    qm::object* body = o ? island_mesh(*o) : nullptr;
     if (auto* r = body ? body->get<qm::mesh_renderer>() : nullptr; r && !r->materials.empty())
         w.tweens().to_color(r->id(), &r->materials[0], qm::color{1, 1, 1, 1}, 0.0f);
 }
@@ -137,7 +139,7 @@ void save_load_scr::get_load() {
     if (island >= 2) {
         if (auto* roads = obj().get<road_scr>()) roads->chenge_roads();
         stage_view(2);
-        hide_child(world, island_3, 2);
+        hide_part(world, island_3, island_cover);
         whiten(world, island_3);
         take_water_marker(world, water, water_second_scale);
     }
@@ -156,14 +158,16 @@ void save_load_scr::get_load() {
     }
     if (island >= 3) {
         stage_view(3);
-        hide_child(world, island_4, 2);
+        hide_part(world, island_4, island_cover);
         whiten(world, island_4);
         take_water_marker(world, water, water_second_scale);
         if (auto* effects = obj().get<ui_scr_2>()) effects->start_routine(effects->oil_ship_loop());
     }
     if (island >= 4) {
         stage_view(4);
-        for (size_t i = 0; i < 3; ++i) hide_child(world, island_5, i);
+        if (qm::object* big = world.get(island_5))
+            for (size_t i = 0; i < role::big_island_covers; ++i)
+                if (qm::object* cover = big_island_cover(*big, i)) cover->show(false);
         take_water_marker(world, water, water_second_scale);
     }
 

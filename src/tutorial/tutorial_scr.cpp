@@ -5,6 +5,8 @@
 #include "boats/road_scr.hpp"
 #include "boats/traffic_control_scr.hpp"
 #include "economy/money_scr.hpp"
+#include "game/rules.hpp"
+#include "game/scene_roles.hpp"
 #include "platform/ui.hpp"
 #include "progress/splash_scr.hpp"
 #include "upgrades/ui_scr.hpp"
@@ -17,8 +19,8 @@ constexpr double kTypeStep = 0.03;     // seconds per typed piece
 constexpr double kCountStep = 0.02;    // seconds per value of the count-up
 constexpr double kCoinGap = 0.1;       // seconds between flying coins
 constexpr int kCoins = 20;
-constexpr int kGift = 100;
-constexpr float kCruise = 15;
+constexpr int kGift = rules::tutorial_gift;
+constexpr float kCruise = rules::cruise_speed;
 const qm::color kDimmed{94 / 255.0f, 94 / 255.0f, 94 / 255.0f, 161 / 255.0f};
 const qm::color kClear{94 / 255.0f, 94 / 255.0f, 94 / 255.0f, 0};
 const qm::color kDark{0, 0, 0, 224 / 255.0f};
@@ -327,7 +329,7 @@ qm::routine tutorial_scr::asama_17() {
 void tutorial_scr::asama_18() {
     w().show(click_hand_image);
     if (qm::object* first = w().get(player_1_first))
-        if (qm::object* tap = first->child(size_t{1})) tap->show(true);
+        if (qm::object* tap = boat_tap_target(*first)) tap->show(true);
     waiting_for_boat_ = true;
 }
 
@@ -344,7 +346,7 @@ void tutorial_scr::first_boat_click() {
     qm::object* first = w().get(player_1_first);
     auto* scripted = first ? first->get<player_1_first_scr>() : nullptr;
     if (scripted) scripted->get_fast();
-    if (qm::object* look = first ? first->child(size_t{2}) : nullptr)
+    if (qm::object* look = first ? boat_look_ahead(*first) : nullptr)
         if (auto* spacing = look->get<traffic_control_scr>()) spacing->set_enabled(true);
     w().show(ui_panel);
     w().progress().set_int(splash_scr::tutorial, 1);

@@ -5,6 +5,8 @@
 #include "audio/SoundManager.hpp"
 #include "economy/money_scr.hpp"
 #include "economy/money_text.hpp"
+#include "game/rules.hpp"
+#include "game/scene_roles.hpp"
 #include "platform/ui.hpp"
 #include "progress/splash_scr.hpp"
 #include "upgrades/ui_scr_2.hpp"
@@ -66,18 +68,14 @@ void tint(qm::world& w, qm::object_id image, qm::color c) {
         if (auto* i = o->get<qm::ui_image>()) i->tint = c;
 }
 
-// The price icon: the first child of the label's parent (the price holder).
 void show_price_icon(qm::world& w, qm::object_id label, bool on) {
     qm::object* o = w.get(label);
-    qm::object* holder = o ? o->parent() : nullptr;
-    if (qm::object* icon = holder ? holder->child(0) : nullptr) icon->show(on);
+    if (qm::object* icon = o ? price_icon(*o) : nullptr) icon->show(on);
 }
 
-// The island button's price group: the price holder's parent.
 void show_price_group(qm::world& w, qm::object_id label, bool on) {
     qm::object* o = w.get(label);
-    qm::object* holder = o ? o->parent() : nullptr;
-    if (qm::object* group = holder ? holder->parent() : nullptr) group->show(on);
+    if (qm::object* group = o ? price_group(*o) : nullptr) group->show(on);
 }
 
 }  // namespace
@@ -152,8 +150,7 @@ const char* ui_scr::level_key(upgrade u) {
 }
 
 const island_requirement* ui_scr::next_island(int island) {
-    static constexpr island_requirement needs[] = {{5, 16, 5}, {8, 22, 9}, {11, 26, 13}};
-    return island >= 1 && island <= 3 ? &needs[island - 1] : nullptr;
+    return island < rules::last_island() ? rules::stage(island) : nullptr;
 }
 
 float ui_scr::income_amount(int level) const {
@@ -231,25 +228,28 @@ void ui_scr::set_buttons() {
     if (qm::object* y = w().get(yol_1); y && y->shown())
         add_boat_button_activity = income_button_activity = add_island_button_activity = false;
 
-    // 3-4. Boats.
+    // Where this island stage stops the upgrades (null past the last island).
+    const rules::stage_limits* stage = rules::stage(island);
+    const bool last_stage = island == rules::last_island();
+
+    // 3-4. Boats. On the first island a full lane waits for the next canal;
+    // later islands stop at a total.
     const int total = p1 + p2 + p3 + p4;
+    const int full = rules::boats_per_lane_until_next_canal;
     const char* boat_message = nullptr;
-    if ((p1 == 4 && open == 1) || (p2 == 4 && open == 2) || (p3 == 4 && open == 3) ||
-        (p4 == 4 && open == 4 && island == 1))
+    if ((p1 == full && open == 1) || (p2 == full && open == 2) || (p3 == full && open == 3) ||
+        (p4 == full && open == 4 && island == 1))
         boat_message = "Need Canal";
-    else if ((total >= 22 && island == 2) || (total >= 26 && island == 3))
-        boat_message = "Need Island";
-    else if (total >= 29 && island == 4)
-        boat_message = "MAX";
+    else if (stage && island > 1 && total >= stage->boats)
+        boat_message = last_stage ? "MAX" : "Need Island";
     if (boat_message)
         show_message(upgrade::boat, boat_message);
     else
         clear_message(upgrade::boat);
 
-    // 5. Income.
-    if ((income >= 5 && island == 1 && road <= 5) || (income >= 9 && island == 2) || (income >= 13 && island == 3) ||
-        (income >= 15 && island == 4))
-        show_message(upgrade::income, income >= 15 && island == 4 ? "MAX" : "Need Island");
+    // 5. Income. On the first island only while the road has not gone past its stop.
+    if (stage && income >= stage->income && (island != 1 || road <= stage->road))
+        show_message(upgrade::income, last_stage ? "MAX" : "Need Island");
     else
         clear_message(upgrade::income);
 
@@ -264,8 +264,8 @@ void ui_scr::set_buttons() {
         }
     }
 
-    // 7. Road.
-    if ((island == 1 && road == 5) || (island == 3 && road == 11))
+    // 7. Road: it stops where the next island asks for it.
+    if (stage && !last_stage && road == stage->road)
         show_message(upgrade::road, "Need Island");
     else
         clear_message(upgrade::road);
@@ -275,9 +275,6 @@ void ui_scr::set_buttons() {
         set_text(w(), add_canal_text, "Add Dock");
     else if (island == 3)
         set_text(w(), add_canal_text, "Add Pipe");
-
-    // 9. The last dock of the second island waits for the third island.
-    if (road == 8 && island == 2) show_message(upgrade::road, "Need Island");
 
     set_colors();
 }
@@ -320,7 +317,7 @@ void ui_scr::click_up(upgrade u) {
         }
     }
     set_buttons();
-    if (SoundManager::Instance) SoundManager::Instance->PlayButtonSound();
+    if (auto* sound = SoundManager::Instance(w())) sound->PlayButtonSound();
 }
 
 void ui_scr::press(upgrade u) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/rules.hpp"
 #include "platform/engine.hpp"
 
 namespace game {
@@ -13,10 +14,8 @@ namespace game {
 enum class upgrade { road, boat, income, island };
 
 /// What the next island asks for at an island level: road level, counted
-/// boats and income level, all at least.
-struct island_requirement {
-    int road, boats, income;
-};
+/// boats and income level, all at least (the stage's stops, game/rules.hpp).
+using island_requirement = rules::stage_limits;
 
 class ui_scr : public qm::component {
 public:

@@ -3,6 +3,8 @@
 #include "ads/RewardedAD.hpp"
 #include "boats/lane_scr.hpp"
 #include "boats/road_scr.hpp"
+#include "game/scene_roles.hpp"
+#include "game/rules.hpp"
 #include "platform/render.hpp"
 #include "progress/splash_scr.hpp"
 #include "ships/fisherman_boat_scr.hpp"
@@ -17,11 +19,6 @@ constexpr double kFishShipWait = 60;      // the fishing boat comes this long af
 constexpr double kAdPoll = 0.2;           // how often the special ships look for a ready ad
 constexpr float kCoverSlideZ = -33;       // local z an island's cover slides to
 constexpr float kCrescentLeaveZ = -15.4f; // local z the crescent island's old part sails off to
-
-qm::object* child_of(qm::world& w, qm::object_id id, size_t i) {
-    qm::object* o = w.get(id);
-    return o ? o->child(i) : nullptr;
-}
 
 // The renderer whose blend shapes play the crescent island's change: the
 // object's own, else the first below it that has blend shapes.
@@ -40,14 +37,9 @@ void set_blend(qm::world& w, qm::component_id renderer, float weight) {
     }
 }
 
-RewardedAD* rewarded_ad(qm::world& w) {
-    qm::object* cam = w.main_camera();
-    return cam ? cam->get<RewardedAD>() : nullptr;
-}
-
 // Takes a ready rewarded ad: true when one was ready.
 bool take_ad(qm::world& w) {
-    RewardedAD* ad = rewarded_ad(w);
+    RewardedAD* ad = RewardedAD::Instance(w);
     if (!ad || ad->add_failty) return false;
     ad->add_failty = true;
     return true;
@@ -184,7 +176,8 @@ void ui_scr_2::open_road() {
             const qm::object_id ships[] = {ada_4_ship_1, ada_4_ship_2, ada_4_ship_3};
             grow_from(pipes[k], 0.001f, qm::ease::out_quad);
             w().show(ships[k]);
-            if (qm::object* c = child_of(w(), island_4, static_cast<size_t>(6 + k))) c->show(true);
+            if (qm::object* oil = w().get(island_4))
+                if (qm::object* work = oil_island_work(*oil, static_cast<size_t>(k))) work->show(true);
             break;
         }
         case 12:
@@ -249,10 +242,10 @@ void ui_scr_2::add_boat(bool button) {
 void ui_scr_2::add_income() {
     for (const char* tag : {"player_1", "player_2", "player_3", "player_4"}) {
         for (qm::object* body : w().find_all_by_tag(tag)) {
-            if (qm::object* holder = body->child(0))
+            if (qm::object* holder = body_model_holder(*body))
                 for (size_t i = 0; i < holder->child_count(); ++i)
                     if (qm::object* model = holder->child(i)) w().destroy(*model);
-            if (qm::object* boat = body->parent())
+            if (qm::object* boat = boat_of_body(*body))
                 if (auto* lane = boat->get<lane_scr>()) lane->set_boat();
         }
     }
@@ -277,15 +270,17 @@ void take_water_marker(qm::world& w, qm::object_id water, qm::object_id marker) 
     sea->set_local_position(m->local_position());
 }
 
-// The cover (child 2) slides off and goes; the island (child 0) takes its colours.
+// The cover slides off and goes; the island's land takes its colours.
 void ui_scr_2::reveal(qm::object_id island) {
     qm::world& world = w();
-    if (qm::object* cover = child_of(world, island, 2)) {
+    qm::object* o = world.get(island);
+    if (!o) return;
+    if (qm::object* cover = island_cover(*o)) {
         const qm::object_id id = cover->id();
         world.tweens().move_local_axis(id, qm::axis::z, kCoverSlideZ, 2.0f,
                                        {.delay = 1.0f, .on_complete = [&world, id] { world.show(id, false); }});
     }
-    if (qm::object* body = child_of(world, island, 0))
+    if (qm::object* body = island_mesh(*o))
         if (auto* r = body->get<qm::mesh_renderer>(); r && !r->materials.empty())
             world.tweens().to_color(r->id(), &r->materials[0], qm::color{1, 1, 1, 1}, 2.0f, {.delay = 1.0f});
 }
@@ -307,8 +302,8 @@ void ui_scr_2::add_island() {
             set_priorities(3, 4);
             if (qm::object* dock = w().get(big_island_dock_1))
                 if (qm::object* holder = dock->parent())
-                    for (size_t i = 0; i < 3; ++i)
-                        if (qm::object* c = holder->child(i)) c->show(false);
+                    for (size_t i = 0; i < role::big_island_covers; ++i)
+                        if (qm::object* c = big_island_cover(*holder, i)) c->show(false);
             break;
         default: return;
     }
@@ -322,7 +317,7 @@ void ui_scr_2::add_island() {
     fisher->set_roads_and_pos();
     if (auto* follower = boat->get<qm::path_follower>()) {
         follower->set_position(0.26, false);
-        follower->speed = 15;
+        follower->speed = rules::cruise_speed;
     }
 }
 
@@ -367,8 +362,8 @@ qm::routine ui_scr_2::hilal_ada_anim() {
 
     qm::object* island = world.get(hilal_ada);
     if (!island) co_return;
-    qm::object* old_part = island->child(0);
-    qm::object* new_part = island->child(1);
+    qm::object* old_part = crescent_old_part(*island);
+    qm::object* new_part = crescent_new_part(*island);
     if (old_part) {
         const qm::object_id id = old_part->id();
         world.tweens().move_local_axis(id, qm::axis::z, kCrescentLeaveZ, 1.0f,
@@ -402,7 +397,7 @@ qm::routine ui_scr_2::wait_for_fish_ship() {
             co_return;
         }
         qm::log::line("add_faild");
-        if (RewardedAD* ad = rewarded_ad(w())) ad->LoadRewarded();
+        if (RewardedAD* ad = RewardedAD::Instance(w())) ad->LoadRewarded();
     }
 }
 

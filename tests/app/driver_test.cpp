@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/driver.hpp"
+#include "game/rules.hpp"
+#include "game/scene_roles.hpp"
 #include "platform/scene_file.hpp"
 #include "support/game_fixture.hpp"
 
@@ -90,7 +92,7 @@ protected:
         w.for_each_object([&](qm::object& o) {
             if (!b && o.name() == boat && o.parent() && o.parent()->name() == "traffic") b = &o;
         });
-        return *b->child(size_t{1})->get<game::players_clicker>();
+        return *game::boat_tap_target(*b)->get<game::players_clicker>();
     }
 
     qm::memory_store store;
@@ -193,7 +195,7 @@ TEST_F(driver_test, components_are_picked_by_class_object_id_and_path) {
 TEST_F(driver_test, set_and_call_reach_the_picked_component) {
     EXPECT_TRUE(ok(ask(R"({"do":"set","component":"players_clicker","object":"boat_a","path":"1","field":"speed","value":33})")));
     EXPECT_EQ(clicker("boat_a").speed, 33);
-    EXPECT_EQ(clicker("boat_b").speed, 15);
+    EXPECT_EQ(clicker("boat_b").speed, game::rules::cruise_speed);
     EXPECT_TRUE(ok(ask(R"({"do":"set","component":"ui_scr","field":"income_value_list","value":[0, 7, 9]})")));
 
     float before = store.get_float(game::splash_scr::money);
@@ -298,15 +300,15 @@ TEST_F(driver_test, tap_reaches_the_tap_child_of_the_indexed_boat_and_says_what_
     auto takers = a["components"].get<std::vector<std::string>>();
     std::sort(takers.begin(), takers.end());
     EXPECT_EQ(takers, (std::vector<std::string>{"collider", "players_clicker"}));
-    EXPECT_EQ(clicker("boat_b").speed, 15) << "dispatched in the next frame";
+    EXPECT_EQ(clicker("boat_b").speed, game::rules::cruise_speed) << "dispatched in the next frame";
     ASSERT_TRUE(ok(ask(R"({"do":"frames","count":1})")));
-    EXPECT_EQ(clicker("boat_b").speed, 40);
-    EXPECT_EQ(clicker("boat_a").speed, 15);
+    EXPECT_EQ(clicker("boat_b").speed, game::rules::boost_speed);
+    EXPECT_EQ(clicker("boat_a").speed, game::rules::cruise_speed);
     EXPECT_EQ(haptics.calls(), 1u);
 
     ASSERT_TRUE(ok(ask(R"({"do":"tap","tag":"player_1"})")));  // index 0 unless given
     ASSERT_TRUE(ok(ask(R"({"do":"frames","count":1})")));
-    EXPECT_EQ(clicker("boat_a").speed, 40);
+    EXPECT_EQ(clicker("boat_a").speed, game::rules::boost_speed);
     EXPECT_EQ(haptics.calls(), 2u);
 }
 

@@ -13,6 +13,8 @@
 #include "boats/player_1_first_scr.hpp"
 #include "boats/road_scr.hpp"
 #include "boats/traffic_control_scr.hpp"
+#include "game/rules.hpp"
+#include "game/scene_roles.hpp"
 #include "platform/engine.hpp"
 #include "platform/ui.hpp"
 #include "support/game_session.hpp"
@@ -148,10 +150,10 @@ TEST_F(tutorial_session, a_first_run_taps_through_the_whole_tutorial) {
     EXPECT_LT(follower.speed, 0.5f) << "the boat stopped for it";
     EXPECT_GT(s.money(), 100.0f - canal_price) << "it has earned";
     t.tab_click();
-    ASSERT_TRUE(s.run_until([&] { return follower.speed == 15; }, 3)) << "on its way again";
+    ASSERT_TRUE(s.run_until([&] { return follower.speed == game::rules::cruise_speed; }, 3)) << "on its way again";
 
     // The second stop comes on the second pass: the last text, the boat's tap control.
-    qm::object& tap = *first.child(size_t{1});
+    qm::object& tap = *game::boat_tap_target(first);
     ASSERT_TRUE(s.run_until([&] { return tap.shown(); }, 30));
     EXPECT_EQ(s.text("fifth_text_ui"), "These boats will pay you! You can make them move faster by tapping on them");
     EXPECT_TRUE(s.object("sprite_obj").shown());
@@ -176,12 +178,12 @@ TEST_F(tutorial_session, a_first_run_taps_through_the_whole_tutorial) {
     EXPECT_EQ(s.store.get_int(splash_scr::tutorial), 1);
     EXPECT_TRUE(first.get<game::player_1_scr>()->enabled());
     EXPECT_FALSE(first.get<game::player_1_first_scr>()->enabled());
-    EXPECT_TRUE(first.child(size_t{2})->get<game::traffic_control_scr>()->enabled());
+    EXPECT_TRUE(game::boat_look_ahead(first)->get<game::traffic_control_scr>()->enabled());
     EXPECT_TRUE(s.object("ui_panel").shown());
     EXPECT_THROW(s.object("sprite_obj"), std::runtime_error) << "destroyed";
-    EXPECT_GT(follower.speed, 15.0f) << "the burst";
+    EXPECT_GT(follower.speed, game::rules::cruise_speed) << "the burst";
     s.run(3);
-    EXPECT_NEAR(follower.speed, 15.0f, 0.01f) << "back to cruising";
+    EXPECT_NEAR(follower.speed, game::rules::cruise_speed, 0.01f) << "back to cruising";
 
     // The balance: the gift, less the canal, plus every gate payment since.
     int payments = 0;

@@ -115,7 +115,7 @@ TEST_F(diril_test, the_drill_breaks_all_pieces_but_the_last_one_by_one) {
     drill->diril_finish();
     g.frames(1);
     EXPECT_EQ(g.w.get(group), nullptr) << "the finish takes the rest of the rocks";
-    EXPECT_FLOAT_EQ(follower->speed, 15.0f);
+    EXPECT_FLOAT_EQ(follower->speed, game::rules::cruise_speed);
 }
 
 TEST_F(diril_test, the_finish_opens_the_drills_canal) {

@@ -74,7 +74,7 @@ TEST_F(lane_test, the_model_grows_to_its_own_scale_and_the_effect_plays) {
     g.frames(1);
     qm::object& model = *game_world::holder(boat).child(size_t{0});
     EXPECT_LT(model.local_scale().x, 0.5f) << "it starts from nothing";
-    auto* fx = boat.child(size_t{4})->get<qm::particle_effect>();
+    auto* fx = boat.child(std::string_view("creation_fx"))->get<qm::particle_effect>();
     EXPECT_TRUE(fx->playing()) << "the boat's own effect, not the template's";
     g.run_for(0.5);
     EXPECT_NEAR(model.local_scale().x, 1.5f, 1e-5);
@@ -159,7 +159,7 @@ TEST_F(lane_test, a_boat_standing_still_after_its_jump_jumps_once) {
     for (int lane = 1; lane <= 4; ++lane) {
         SCOPED_TRACE(lane);
         qm::object& boat = g.spawn_boat(lane, "boat");
-        boat.child(size_t{2})->get<game::traffic_control_scr>()->set_enabled(false);
+        game_world::spacing(boat).set_enabled(false);
         g.frames(1);
         auto& f = game_world::follower(boat);
         f.speed = 0;

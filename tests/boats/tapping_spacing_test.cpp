@@ -12,6 +12,8 @@ namespace {
 using game_test::game_world;
 
 constexpr float kPathLength = 300;
+constexpr float kCruise = game::rules::cruise_speed;
+constexpr float kBoost = game::rules::boost_speed;
 
 class boat_speed_test : public ::testing::Test {
 protected:
@@ -32,8 +34,8 @@ protected:
     static float z_of(qm::object& b) {
         return static_cast<float>(game_world::follower(b).current_position()) * kPathLength;
     }
-    static qm::object& tap_child(qm::object& b) { return *b.child(size_t{1}); }
-    static void spacing(qm::object& b, bool on) { b.child(size_t{2})->get<game::traffic_control_scr>()->set_enabled(on); }
+    static qm::object& tap_child(qm::object& b) { return *game::boat_tap_target(b); }
+    static void spacing(qm::object& b, bool on) { game_world::spacing(b).set_enabled(on); }
     // The look-ahead ray's origin and the rear face of a boat's stern collider.
     static float bow_of(qm::object& b) { return z_of(b) + 1.95f; }
     static float stern_of(qm::object& b) { return z_of(b) - 2.0f; }
@@ -66,18 +68,18 @@ protected:
 };
 
 TEST_F(tapping_test, one_tap_boosts_for_a_second_after_release_with_one_buzz_and_one_sound) {
-    EXPECT_EQ(follow(), 15);
+    EXPECT_EQ(follow(), kCruise);
     tap();
-    EXPECT_EQ(follow(), 40);
-    EXPECT_EQ(wanted(), 40);
+    EXPECT_EQ(follow(), kBoost);
+    EXPECT_EQ(wanted(), kBoost);
     EXPECT_EQ(g.haptics.calls(), 1u);
     EXPECT_EQ(g.haptics.last_milliseconds(), 40);
     EXPECT_EQ(g.sound->ship_click_plays, 1);
     g.run_for(1.0 - game_test::kFrame);
-    EXPECT_EQ(follow(), 40);
+    EXPECT_EQ(follow(), kBoost);
     g.frames(1);
-    EXPECT_EQ(follow(), 15);
-    EXPECT_EQ(wanted(), 15);
+    EXPECT_EQ(follow(), kCruise);
+    EXPECT_EQ(wanted(), kCruise);
     g.run_for(1);
     EXPECT_EQ(g.haptics.calls(), 1u);
     EXPECT_EQ(g.sound->ship_click_plays, 1);
@@ -89,11 +91,11 @@ TEST_F(tapping_test, a_second_tap_during_the_boost_extends_it_from_its_own_relea
     tap();
     double second = g.w.time();
     g.run_for(0.6);  // past the first boost's end
-    EXPECT_EQ(follow(), 40);
+    EXPECT_EQ(follow(), kBoost);
     g.run_for(second + 1 - game_test::kFrame - g.w.time());
-    EXPECT_EQ(follow(), 40);
+    EXPECT_EQ(follow(), kBoost);
     g.frames(1);
-    EXPECT_EQ(follow(), 15);
+    EXPECT_EQ(follow(), kCruise);
     EXPECT_EQ(g.haptics.calls(), 2u);
     EXPECT_EQ(g.sound->ship_click_plays, 2);
 }
@@ -105,13 +107,13 @@ TEST_F(tapping_test, a_boat_held_down_stays_boosted_until_a_second_after_release
     g.run_for(0.5);
     c.on_tap_down();  // held from within the boost
     g.run_for(2);
-    EXPECT_EQ(follow(), 40);
+    EXPECT_EQ(follow(), kBoost);
     EXPECT_EQ(g.haptics.calls(), 1u) << "the buzz comes with the release";
     c.on_tap_up();
     g.run_for(1.0 - game_test::kFrame);
-    EXPECT_EQ(follow(), 40);
+    EXPECT_EQ(follow(), kBoost);
     g.frames(1);
-    EXPECT_EQ(follow(), 15);
+    EXPECT_EQ(follow(), kCruise);
 }
 
 TEST_F(tapping_test, the_boost_ends_at_normal_speed_whatever_the_speed_before) {
@@ -119,8 +121,8 @@ TEST_F(tapping_test, the_boost_ends_at_normal_speed_whatever_the_speed_before) {
     game_world::clicker(*b).speed = 22;
     tap();
     g.run_for(1);
-    EXPECT_EQ(follow(), 15);
-    EXPECT_EQ(wanted(), 15);
+    EXPECT_EQ(follow(), kCruise);
+    EXPECT_EQ(wanted(), kCruise);
 }
 
 TEST_F(tapping_test, the_sparkle_lights_at_each_tap_and_goes_out_three_seconds_after_the_first) {
@@ -164,33 +166,33 @@ TEST_F(boat_speed_test, a_boat_eases_to_a_stop_behind_the_one_ahead_and_sails_on
     // Full speed while the way is clear, slowing from the frame in which
     // the look-ahead ray reaches the stern ahead.
     int frames = 0;
-    while (fb.speed > 15 - 1e-4f && frames < 120) {
+    while (fb.speed > kCruise - 1e-4f && frames < 120) {
         g.frames(1);
         ++frames;
     }
     ASSERT_LT(frames, 120);
     EXPECT_LE(stern_of(ahead) - bow_of(behind), 5);
-    EXPECT_GT(stern_of(ahead) - bow_of(behind), 5 - 15 * game_test::kFrame - 1e-3);
+    EXPECT_GT(stern_of(ahead) - bow_of(behind), 5 - kCruise * game_test::kFrame - 1e-3);
     g.run_for(0.3);
-    EXPECT_LT(fb.speed, 15.0f / 6) << "most of the way down within about 0.3 s";
+    EXPECT_LT(fb.speed, kCruise / 6) << "most of the way down within about 0.3 s";
     g.run_for(0.7);
     EXPECT_LT(fb.speed, 0.05f);
     float stopped_at = z_of(behind);
     g.run_for(1);
     EXPECT_NEAR(z_of(behind), stopped_at, 0.05f);
     EXPECT_GT(stern_of(ahead) - bow_of(behind), 1.0f) << "it stops short of the boat ahead";
-    EXPECT_NEAR(fa.speed, 15, 1e-3) << "the one ahead is sent on at its own wanted speed";
+    EXPECT_NEAR(fa.speed, kCruise, 1e-3) << "the one ahead is sent on at its own wanted speed";
 
     // The boat ahead moves on beyond the ray's reach.
     fa.set_position(80 / kPathLength, false);
     g.frames(2);
     EXPECT_GT(fb.speed, 0.5f);
     g.run_for(1);
-    EXPECT_NEAR(fb.speed, 15, 0.05f);
+    EXPECT_NEAR(fb.speed, kCruise, 0.05f);
     EXPECT_GT(z_of(behind), stopped_at + 5);
 }
 
-TEST_F(boat_speed_test, a_boosted_boat_is_held_behind_a_slower_one_yet_still_wants_40) {
+TEST_F(boat_speed_test, a_boosted_boat_is_held_behind_a_slower_one_yet_still_wants_its_boost) {
     qm::object& ahead = boat("ahead", 40);
     qm::object& behind = boat("behind", 20);
     g.frames(1);
@@ -198,19 +200,19 @@ TEST_F(boat_speed_test, a_boosted_boat_is_held_behind_a_slower_one_yet_still_wan
     g.frames(1);
     auto& fb = game_world::follower(behind);
     auto& wanted = game_world::clicker(behind);
-    float slowest = 40, closest = 100;
-    // The boost lasts a second; the ahead boat sails at 15.
+    float slowest = kBoost, closest = 100;
+    // The boost lasts a second; the ahead boat sails at the cruising speed.
     for (int i = 0; i < 58; ++i) {
         g.frames(1);
-        EXPECT_EQ(wanted.speed, 40) << "frame " << i;
+        EXPECT_EQ(wanted.speed, kBoost) << "frame " << i;
         slowest = std::min(slowest, fb.speed);
         closest = std::min(closest, stern_of(ahead) - bow_of(behind));
     }
-    EXPECT_LT(slowest, 15) << "held back, not passing through";
+    EXPECT_LT(slowest, kCruise) << "held back, not passing through";
     EXPECT_GT(closest, 0.5f);
-    EXPECT_NEAR(game_world::follower(ahead).speed, 15, 1e-3);
+    EXPECT_NEAR(game_world::follower(ahead).speed, kCruise, 1e-3);
     g.run_for(0.1);
-    EXPECT_EQ(wanted.speed, 15);
+    EXPECT_EQ(wanted.speed, kCruise);
 }
 
 TEST_F(boat_speed_test, rays_that_meet_no_boat_ahead_leave_the_speeds_alone) {
@@ -219,7 +221,7 @@ TEST_F(boat_speed_test, rays_that_meet_no_boat_ahead_leave_the_speeds_alone) {
         float expected;  // follow speed of the boat behind after a second
     };
     const ahead_case cases[] = {
-        {"nothing", 15},                   // eases to its wanted speed
+        {"nothing", kCruise},                 // eases to its wanted speed
         {"a gate's trigger", 7},           // another tag: nothing changes
         {"a stern without a tap component", 7},
         {"the side of a boat crossing ahead", 7},  // its tap collider, untagged

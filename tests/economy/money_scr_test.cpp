@@ -107,7 +107,7 @@ TEST_F(money_scr_test, a_pop_up_rises_from_the_payer_and_flies_to_the_balance) {
     EXPECT_NEAR(p.position().x, at.x, 1e-3);
     EXPECT_NEAR(p.position().y, at.y, 1e-3);
     EXPECT_EQ(p.local_scale(), qm::vec3(0.9f));
-    EXPECT_EQ(p.child(size_t{0})->get<qm::ui_text>()->text, "1K");  // 1040
+    EXPECT_EQ(game::popup_amount(p)->get<qm::ui_text>()->text, "1K");  // 1040
     float start_y = p.local_position().y;
 
     g.run_for(0.5);
@@ -120,7 +120,7 @@ TEST_F(money_scr_test, a_pop_up_rises_from_the_payer_and_flies_to_the_balance) {
     g.store.set_int(game::splash_scr::income, 1);
     pay();
     EXPECT_TRUE(p.shown()) << "the first pop-up of the pool is free again";
-    EXPECT_EQ(p.child(size_t{0})->get<qm::ui_text>()->text, "5$");
+    EXPECT_EQ(game::popup_amount(p)->get<qm::ui_text>()->text, "5$");
 }
 
 TEST_F(money_scr_test, a_pop_up_in_flight_outlives_a_removed_money_scr) {
@@ -161,7 +161,7 @@ TEST_F(money_scr_test, a_bonus_payment_raises_the_store_but_not_the_label) {
     ASSERT_EQ(g.canvas->child_count(), canvas_children + 1) << "a clone beside the label's parent";
     qm::object& clone = *g.canvas->child(canvas_children);
     EXPECT_TRUE(clone.shown());
-    EXPECT_EQ(clone.child(size_t{0})->get<qm::ui_text>()->text, "2520$");
+    EXPECT_EQ(game::popup_amount(clone)->get<qm::ui_text>()->text, "2520$");
     EXPECT_TRUE(qm::log::take_lines().empty());
 
     g.run_for(1.05);

@@ -42,11 +42,18 @@ struct waiter : qm::component {
     }
 };
 
+// A type with one instance per world.
+struct single : qm::component {
+    static void reflect(qm::type_builder<single>&) {}
+    void awake() override { w().claim_instance(*this); }
+};
+
 class world_test : public ::testing::Test {
 protected:
     void SetUp() override {
         qm::register_type<recorder>("recorder");
         qm::register_type<waiter>("waiter");
+        qm::register_type<single>("single");
         journal().clear();
     }
     void frames(int n) {
@@ -237,6 +244,34 @@ TEST_F(world_test, find_by_tag_sees_only_shown_objects) {
     auto found = w.find_all_by_tag("player_2");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], &a);
+}
+
+TEST_F(world_test, single_instances_are_per_world_and_a_later_one_removes_itself) {
+    EXPECT_EQ(w.instance<single>(), nullptr) << "none before one claims";
+    qm::object& a = w.create("a");
+    single& first = a.add<single>();
+    qm::world other;
+    single& theirs = other.create("theirs").add<single>();
+    w.activate_pending();
+    other.activate_pending();
+    EXPECT_EQ(w.instance<single>(), &first);
+    EXPECT_EQ(other.instance<single>(), &theirs) << "a second world keeps its own";
+
+    qm::object& b = w.create("b");
+    qm::component_id later = b.add<single>().id();
+    w.activate_pending();
+    frames(1);
+    EXPECT_EQ(w.get(later), nullptr) << "the later component removes itself";
+    EXPECT_NE(w.get(b.id()), nullptr) << "its object stays";
+    EXPECT_EQ(w.instance<single>(), &first);
+
+    w.destroy(a);
+    frames(1);
+    EXPECT_EQ(w.instance<single>(), nullptr) << "a destroyed instance reads as empty";
+    EXPECT_EQ(other.instance<single>(), &theirs);
+    single& next = w.create("c").add<single>();
+    w.activate_pending();
+    EXPECT_EQ(w.instance<single>(), &next) << "the place is free again";
 }
 
 }  // namespace

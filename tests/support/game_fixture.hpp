@@ -6,6 +6,7 @@
 // motorless vibration service.
 #include <cmath>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "economy/PerminCalculator.hpp"
 #include "economy/gate_scr.hpp"
 #include "economy/money_scr.hpp"
+#include "game/rules.hpp"
+#include "game/scene_roles.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/render.hpp"
@@ -27,6 +30,16 @@
 #include "upgrades/ui_scr.hpp"
 
 namespace game_test {
+
+/// A new child of `parent` at the child index of a structural role
+/// (game/scene_roles.hpp); empty fillers take any places before it, so a
+/// fixture names the roles it builds rather than an order of children.
+inline qm::object& role_child(qm::world& w, qm::object& parent, size_t index, const std::string& name) {
+    if (parent.child_count() > index)
+        throw std::logic_error(parent.name() + ": child " + std::to_string(index) + " for " + name + " is taken");
+    while (parent.child_count() < index) w.create("filler_" + std::to_string(parent.child_count()), &parent);
+    return w.create(name, &parent);
+}
 
 /// Gate payment by income level, entry 0 unused (the game scene's table).
 inline const std::vector<float> kIncome = {0,   5,   8,   12,   18,   26,   38,   55,   80,   115,
@@ -78,7 +91,7 @@ public:
 
         popup_template = &w.create("come_up_money", templates);
         popup_template->add<qm::ui_rect>().size = {160, 48};
-        w.create("amount", popup_template).add<qm::ui_text>().text = "0$";
+        role_child(w, *popup_template, game::role::popup_amount, "amount").add<qm::ui_text>().text = "0$";
         sparkle = &w.create("parilti", templates);
 
         canvas = &w.create("Canvas");
@@ -169,9 +182,9 @@ public:
 
     /// The boat template of a lane, as the game scene lays it out: root with
     /// the lane component (unless `with_lane` is false), path follower and
-    /// income share; child 0 tagged with the lane and its collider, holding
-    /// the model holder; child 1 the tap component and tap collider; child 2
-    /// the look-ahead; child 3 the "traffic_cube" stern; child 4 the effect.
+    /// income share; the body tagged with the lane and its collider, holding
+    /// the model holder; the tap component and tap collider; the look-ahead;
+    /// then the "traffic_cube" stern and the creation effect.
     qm::object& boat_template(int lane, bool with_lane = true) {
         auto key = std::make_pair(lane, with_lane);
         if (auto it = boat_templates_.find(key); it != boat_templates_.end()) return *w.get(it->second);
@@ -179,20 +192,20 @@ public:
         qm::object& root = w.create(n, templates);
         game::lane_scr* lane_comp = with_lane ? add_lane(root, lane) : nullptr;
         auto& f = root.add<qm::path_follower>();
-        f.speed = 15;
+        f.speed = game::rules::cruise_speed;
         f.backwards = lane % 2 == 0;
         root.add<game::MoneyContributionCalculation>();
 
-        qm::object& body = w.create("body", &root);
+        qm::object& body = role_child(w, root, game::role::boat_body, "body");
         body.set_tag("player_" + std::to_string(lane));
         box(body, {1.0f, 1.0f, 2.2f}, {0, 0.5f, 0});
-        w.create("model_holder", &body);
+        role_child(w, body, game::role::body_model_holder, "model_holder");
 
-        qm::object& tap = w.create("tap", &root);
+        qm::object& tap = role_child(w, root, game::role::boat_tap, "tap");
         tap.add<game::players_clicker>().parilti_effect = sparkle->id();
         box(tap, {2.2f, 2.4f, 3.4f}, {0, 1.2f, 0});
 
-        qm::object& look = w.create("look_ahead", &root);
+        qm::object& look = role_child(w, root, game::role::boat_look_ahead, "look_ahead");
         look.set_local_position({0, 0.5f, 1.95f});
         look.add<game::traffic_control_scr>().distince = 5;
 
@@ -233,9 +246,14 @@ public:
     }
 
     static qm::path_follower& follower(qm::object& boat) { return *boat.get<qm::path_follower>(); }
-    static game::players_clicker& clicker(qm::object& boat) { return *boat.child(size_t{1})->get<game::players_clicker>(); }
+    static game::players_clicker& clicker(qm::object& boat) {
+        return *game::boat_tap_target(boat)->get<game::players_clicker>();
+    }
+    static game::traffic_control_scr& spacing(qm::object& boat) {
+        return *game::boat_look_ahead(boat)->get<game::traffic_control_scr>();
+    }
     static game::lane_scr& lane_of(qm::object& boat) { return *boat.get<game::lane_scr>(); }
-    static qm::object& holder(qm::object& boat) { return *boat.child(size_t{0})->child(size_t{0}); }
+    static qm::object& holder(qm::object& boat) { return *game::boat_model_holder(boat); }
 
     /// A box collider on `o`.
     static qm::collider& box(qm::object& o, qm::vec3 size, qm::vec3 center, bool trigger = false) {

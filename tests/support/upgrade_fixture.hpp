@@ -168,7 +168,8 @@ private:
             qm::object* holder_parent = b.root;
             if (i == 3) holder_parent = b.group = &w.create(n + "_price_group", b.root);
             b.holder = &w.create(n + "_price", holder_parent);
-            b.price_icon = &image(n + "_price_icon", b.holder).obj();
+            b.price_icon = &game_test::role_child(w, *b.holder, game::role::holder_price_icon, n + "_price_icon");
+            b.price_icon->add<qm::ui_image>();
             b.label = &w.create(n + "_money_text", b.holder).add<qm::ui_text>();
         }
         caption = &w.create("add_canal_text", buttons[0].root).add<qm::ui_text>();
@@ -216,7 +217,7 @@ private:
     }
 
     qm::mesh_renderer& island_mesh(qm::object& island) {
-        auto& r = w.create("mesh", &island).add<qm::mesh_renderer>();
+        auto& r = role_child(w, island, game::role::island_mesh, "mesh").add<qm::mesh_renderer>();
         r.materials = {qm::color{0.4f, 0.4f, 0.4f, 1.0f}};
         return r;
     }
@@ -225,7 +226,7 @@ private:
         island_3 = &w.create("island_3");
         island_3_mesh = &island_mesh(*island_3);
         w.create("shore", island_3);
-        w.create("cover", island_3).set_local_position({0, 2, 5});
+        role_child(w, *island_3, game::role::island_cover, "cover").set_local_position({0, 2, 5});
         ada_3_props = &w.create("ada_3_props", island_3);
         ada_3_second_props = &w.create("ada_3_second_props", island_3);
         for (int i = 0; i < 3; ++i) {
@@ -243,9 +244,11 @@ private:
         island_4 = &w.create("island_4");
         island_4_mesh = &island_mesh(*island_4);
         w.create("shore", island_4);
-        w.create("cover", island_4).set_local_position({0, 2, 5});
-        for (int i = 3; i < 6; ++i) w.create("rig_" + std::to_string(i), island_4);
-        for (int i = 6; i < 9; ++i) hidden("pipe_stand_" + std::to_string(i), island_4);
+        role_child(w, *island_4, game::role::island_cover, "cover").set_local_position({0, 2, 5});
+        for (int i = 0; i < 3; ++i) w.create("rig_" + std::to_string(i), island_4);
+        for (size_t k = 0; k < game::role::oil_island_works; ++k)
+            role_child(w, *island_4, game::role::oil_island_first_work + k, "pipe_stand_" + std::to_string(k))
+                .show(false);
         for (size_t k = 0; k < 3; ++k) {
             pipes[k] = &hidden("ada_4_pipe_" + std::to_string(k + 1));
             pipes[k]->set_local_scale(qm::vec3(0.6f + 0.1f * static_cast<float>(k)));
@@ -253,7 +256,8 @@ private:
         }
 
         island_5 = &w.create("island_5");
-        for (int i = 0; i < 3; ++i) w.create("cover_" + std::to_string(i), island_5);
+        for (size_t k = 0; k < game::role::big_island_covers; ++k)
+            role_child(w, *island_5, k, "cover_" + std::to_string(k));
         for (size_t k = 0; k < 3; ++k) {
             big_docks[k] = &hidden("big_island_dock_" + std::to_string(k + 1), island_5);
             big_docks[k]->set_local_scale(qm::vec3(1.1f + 0.1f * static_cast<float>(k)));
@@ -292,8 +296,10 @@ private:
         }
         hilal_ada = &w.create("hilal_ada");
         hilal_mesh = &hilal_ada->add<qm::mesh_renderer>();
-        w.create("old_part", hilal_ada).set_local_position({0, 0, 3});
-        hidden("new_part", hilal_ada).set_local_scale(qm::vec3(0.5f));
+        role_child(w, *hilal_ada, game::role::crescent_old_part, "old_part").set_local_position({0, 0, 3});
+        qm::object& new_part = role_child(w, *hilal_ada, game::role::crescent_new_part, "new_part");
+        new_part.show(false);
+        new_part.set_local_scale(qm::vec3(0.5f));
         for (int i = 0; i < 3; ++i) delete_props.push_back(&w.create("delete_prop_" + std::to_string(i)));
     }
 

@@ -130,11 +130,11 @@ TEST(save_load_test, the_island_stage_comes_back_with_its_view_sea_and_routes) {
         SCOPED_TRACE(c.island);
         auto g = restored([&](qm::store& s) { s.set_int(splash_scr::add_island, c.island); });
         for (size_t k = 0; k < 4; ++k) EXPECT_EQ(g->stages[k]->priority, c.priorities[k]) << "Stage" << k + 1;
-        EXPECT_EQ(g->island_3->child(size_t{2})->shown(), !c.second_open);
+        EXPECT_EQ(game::island_cover(*g->island_3)->shown(), !c.second_open);
         EXPECT_EQ(g->island_3_mesh->materials[0] == kWhite, c.second_open);
-        EXPECT_EQ(g->island_4->child(size_t{2})->shown(), !c.oil_open);
+        EXPECT_EQ(game::island_cover(*g->island_4)->shown(), !c.oil_open);
         EXPECT_EQ(g->island_4_mesh->materials[0] == kWhite, c.oil_open);
-        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(g->island_5->child(i)->shown(), !c.big_open) << "cover " << i;
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(game::big_island_cover(*g->island_5, i)->shown(), !c.big_open) << "cover " << i;
         EXPECT_EQ(g->water->local_scale() == g->water_marker->local_scale(), c.second_open);
         EXPECT_EQ(g->roads->first_roads == g->roads->first_roads_2, c.second_open);
         EXPECT_EQ(g->roads->fourth_roads == g->roads->fourth_roads_2, c.second_open);
@@ -189,7 +189,7 @@ TEST(save_load_test, the_prop_groups_earned_by_the_counter_come_back) {
         }
         const bool crescent = c.count >= 9;
         for (qm::object* p : g->delete_props) EXPECT_EQ(p->shown(), !crescent);
-        const qm::object_id old_part = g->hilal_ada->child(size_t{0})->id();
+        const qm::object_id old_part = game::crescent_old_part(*g->hilal_ada)->id();
         g->run_for(3.5);  // 1.5 s of props, then a 1 s slide and 99 blend steps of a frame or more
         EXPECT_EQ(g->w.get(old_part) == nullptr, crescent) << "the crescent island's change replays";
         EXPECT_EQ(g->hilal_mesh->blend_weights.empty() ? 0.0f : g->hilal_mesh->blend_weights[0],

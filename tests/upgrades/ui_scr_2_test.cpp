@@ -342,8 +342,8 @@ TEST(ui_scr_2_counter_test, the_milestones_are_the_third_sixth_and_ninth_counted
         g.run_for(2.0);
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(g.prop_groups[static_cast<size_t>(k)]->child(size_t{0})->shown(), k == c.group) << "props_" << k + 2;
-        EXPECT_EQ(g.hilal_ada->child(size_t{1}) && g.hilal_ada->child(size_t{1})->name() == "new_part" &&
-                      g.hilal_ada->child(size_t{1})->shown(),
+        EXPECT_EQ(game::crescent_new_part(*g.hilal_ada) && game::crescent_new_part(*g.hilal_ada)->name() == "new_part" &&
+                      game::crescent_new_part(*g.hilal_ada)->shown(),
                   c.crescent);
         EXPECT_EQ(g.delete_props[0]->shown(), !c.crescent);
     }
@@ -351,8 +351,8 @@ TEST(ui_scr_2_counter_test, the_milestones_are_the_third_sixth_and_ninth_counted
 
 TEST_F(ui_scr_2_test, the_ninth_purchase_changes_the_crescent_island) {
     set(splash_scr::upgrade_count, 8);
-    qm::object& old_part = *g.hilal_ada->child(size_t{0});
-    qm::object& new_part = *g.hilal_ada->child(size_t{1});
+    qm::object& old_part = *game::crescent_old_part(*g.hilal_ada);
+    qm::object& new_part = *game::crescent_new_part(*g.hilal_ada);
     const qm::object_id old_id = old_part.id();
     const double t0 = g.w.time();
     g.fx->add_income();
@@ -412,7 +412,7 @@ TEST_F(ui_scr_2_test, island_purchases_move_the_view_stage_by_stage) {
 }
 
 TEST_F(ui_scr_2_test, the_second_island_comes_out_of_its_cover_and_the_sea_and_lanes_grow) {
-    qm::object& cover = *g.island_3->child(size_t{2});
+    qm::object& cover = *game::island_cover(*g.island_3);
     set(splash_scr::add_island, 2);
     const double t0 = g.w.time();
     g.fx->add_island();
@@ -432,7 +432,7 @@ TEST_F(ui_scr_2_test, the_second_island_comes_out_of_its_cover_and_the_sea_and_l
     EXPECT_FLOAT_EQ(cover.local_position().z, -33.0f);
     EXPECT_FALSE(cover.shown());
     EXPECT_EQ(g.island_3_mesh->materials[0], (qm::color{1, 1, 1, 1}));
-    EXPECT_TRUE(g.island_4->child(size_t{2})->shown()) << "the oil island's cover stays";
+    EXPECT_TRUE(game::island_cover(*g.island_4)->shown()) << "the oil island's cover stays";
 }
 
 TEST_F(ui_scr_2_test, the_oil_island_brings_the_oil_ship_which_takes_an_ad) {
@@ -445,14 +445,14 @@ TEST_F(ui_scr_2_test, the_oil_island_brings_the_oil_ship_which_takes_an_ad) {
     g.frames(1);
     EXPECT_TRUE(g.ad->add_failty);
     run_until(t0 + 3.0);
-    EXPECT_FALSE(g.island_4->child(size_t{2})->shown());
+    EXPECT_FALSE(game::island_cover(*g.island_4)->shown());
     EXPECT_EQ(g.island_4_mesh->materials[0], (qm::color{1, 1, 1, 1}));
 }
 
 TEST_F(ui_scr_2_test, the_big_island_drops_its_covers) {
     set(splash_scr::add_island, 4);
     g.fx->add_island();
-    for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(g.island_5->child(i)->shown()) << i;
+    for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(game::big_island_cover(*g.island_5, i)->shown()) << i;
     for (qm::object* dock : g.big_docks) EXPECT_FALSE(dock->shown()) << "the docks come with the roads";
 }
 
@@ -465,7 +465,7 @@ TEST_F(ui_scr_2_test, a_fifth_island_purchase_changes_nothing) {
     EXPECT_EQ(g.stages[0]->priority, 2);
     EXPECT_EQ(g.water->local_scale(), sea);
     EXPECT_FALSE(g.oil_ship->shown());
-    EXPECT_TRUE(g.island_5->child(size_t{0})->shown());
+    EXPECT_TRUE(game::big_island_cover(*g.island_5, 0)->shown());
     EXPECT_EQ(g.fisher->route_changes, 0);
 }
 
@@ -508,7 +508,7 @@ TEST_F(ui_scr_2_test, a_new_island_sends_an_idle_fishing_boat_on_its_new_route) 
         EXPECT_EQ(g.fish_prompt->shown_self(), c.moves);
         EXPECT_EQ(g.fisher->route_changes, c.moves ? 1 : 0);
         EXPECT_DOUBLE_EQ(follower->current_position(), c.moves ? 0.26 : 0.0);
-        EXPECT_EQ(follower->speed, c.moves ? 15.0f : 4.0f);
+        EXPECT_EQ(follower->speed, c.moves ? game::rules::cruise_speed : 4.0f);
         EXPECT_EQ(g.ad->load_requests, 0) << "the jump fires no marker";
     }
     // The marker is live: a jump that fires markers on the way sets it off.

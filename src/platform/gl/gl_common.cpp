@@ -1,4 +1,4 @@
-#include "gl_common.hpp"
+#include "internal/gl_common.hpp"
 
 #include <vector>
 

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "gl_common.hpp"
-#include "shaders.hpp"
-#include "ui_batch.hpp"
+#include "internal/gl_common.hpp"
+#include "internal/shaders.hpp"
+#include "internal/ui_batch.hpp"
 #include "platform/camera.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"

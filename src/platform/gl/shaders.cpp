@@ -1,4 +1,4 @@
-#include "shaders.hpp"
+#include "internal/shaders.hpp"
 
 namespace qm::gl::shaders {
 

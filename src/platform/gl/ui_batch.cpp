@@ -1,8 +1,8 @@
-#include "ui_batch.hpp"
+#include "internal/ui_batch.hpp"
 
 #include <algorithm>
 
-#include "shaders.hpp"
+#include "internal/shaders.hpp"
 #include "platform/font.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"

@@ -1,7 +1,8 @@
 #pragma once
 // Per-world state shared by the camera and the screen-space layer: the window
 // size, the enabled virtual cameras and the press held on a UI button. Not for
-// game code; it reaches the world through `view.hpp`, `camera.hpp` and `ui.hpp`.
+// game code (the build refuses it outside src/platform): the game reaches it
+// through `view.hpp`, `camera.hpp` and `ui.hpp`.
 //
 // It lives as long as its world and survives scene changes (the window does),
 // in the world's view_data slot.
@@ -9,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "math.hpp"
-#include "world.hpp"
+#include "platform/math.hpp"
+#include "platform/world.hpp"
 
 namespace qm::detail {
 

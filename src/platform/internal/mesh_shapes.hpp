@@ -1,14 +1,14 @@
 #pragma once
 // Geometry generators behind the model recipes (mesh.cpp reads the JSON and
-// calls these). Internal to the engine: nothing outside src/platform should
-// include it. Units are metres, y is up, models point +z. Every generator
+// calls these). Internal to the engine: the build refuses it anywhere outside
+// src/platform (cmake/check_layering.cmake). Units are metres, y is up, models point +z. Every generator
 // writes flat-shaded triangles into a tri_sink and says which way each face
 // looks; the sink fixes the winding so fronts are counter-clockwise.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "math.hpp"
+#include "platform/math.hpp"
 
 namespace qm::mesh_detail {
 

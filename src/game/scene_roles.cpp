@@ -1,0 +1,36 @@
+#include "game/scene_roles.hpp"
+
+namespace game {
+
+namespace {
+qm::object* child_of(const qm::object* o, size_t i) { return o ? o->child(i) : nullptr; }
+}  // namespace
+
+qm::object* boat_body(const qm::object& boat) { return boat.child(role::boat_body); }
+qm::object* boat_of_body(const qm::object& body) { return body.parent(); }
+qm::object* boat_model_holder(const qm::object& boat) {
+    return child_of(boat_body(boat), role::body_model_holder);
+}
+qm::object* body_model_holder(const qm::object& body) { return body.child(role::body_model_holder); }
+qm::object* boat_tap_target(const qm::object& boat) { return boat.child(role::boat_tap); }
+qm::object* boat_look_ahead(const qm::object& boat) { return boat.child(role::boat_look_ahead); }
+
+qm::object* island_mesh(const qm::object& island) { return island.child(role::island_mesh); }
+qm::object* island_cover(const qm::object& island) { return island.child(role::island_cover); }
+qm::object* oil_island_work(const qm::object& island, size_t k) {
+    return k < role::oil_island_works ? island.child(role::oil_island_first_work + k) : nullptr;
+}
+qm::object* big_island_cover(const qm::object& island, size_t k) {
+    return k < role::big_island_covers ? island.child(k) : nullptr;
+}
+qm::object* crescent_old_part(const qm::object& crescent) { return crescent.child(role::crescent_old_part); }
+qm::object* crescent_new_part(const qm::object& crescent) { return crescent.child(role::crescent_new_part); }
+
+qm::object* price_icon(const qm::object& label) { return child_of(label.parent(), role::holder_price_icon); }
+qm::object* price_group(const qm::object& label) {
+    qm::object* holder = label.parent();
+    return holder ? holder->parent() : nullptr;
+}
+qm::object* popup_amount(const qm::object& popup) { return popup.child(role::popup_amount); }
+
+}  // namespace game
