@@ -1,6 +1,5 @@
 #include "app/desktop.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -83,8 +82,11 @@ int run_desktop(const options& o) {
             double dt = std::chrono::duration<double>(now - last).count();
             last = now;
             // The first frame steps once whatever its length, so that the
-            // scene's first-frame handlers have run when it is first drawn.
-            steps.advance(s.world, frames == 0 ? std::max(dt, qm::world::fixed_step) : dt);
+            // scene's first-frame handlers have run when it is first drawn,
+            // and keeps half a step in hand: frame ends then fall midway
+            // between steps, where a 60 Hz display's jitter of a fraction of
+            // a millisecond makes no frame of none or two steps.
+            steps.advance(s.world, frames == 0 ? 1.5 * qm::world::fixed_step : dt);
             glm::ivec2 fb = window.framebuffer_size();
             renderer.draw(s.world, fb.x, fb.y);
             window.swap();
