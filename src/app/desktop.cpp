@@ -9,6 +9,7 @@
 #include "platform/backends/sdl_window.hpp"
 #include "platform/camera.hpp"
 #include "platform/font.hpp"
+#include "platform/frame_clock.hpp"
 #include "platform/gl/renderer.hpp"
 #include "platform/scene_file.hpp"
 #include "platform/sprites.hpp"
@@ -16,8 +17,8 @@
 namespace app {
 
 namespace {
-// A frame longer than this (a stall, a dragged window) counts as this long, so
-// boats never jump through gates.
+// A frame longer than this (a stall, a dragged window) catches up only this
+// much game time; the rest is dropped.
 constexpr double kLongestFrame = 0.1;
 }  // namespace
 
@@ -71,13 +72,21 @@ int run_desktop(const options& o) {
         glm::ivec2 size = window.size();
         qm::set_window_size(s.world, size.x, size.y);
 
+        // The world steps in fixed steps whatever the display's rate; a
+        // frame with no step due draws the last one again.
+        qm::frame_clock steps(kLongestFrame);
         auto last = clock::now();
         long long frames = 0;
         while (window.poll(s.world)) {
             auto now = clock::now();
             double dt = std::chrono::duration<double>(now - last).count();
             last = now;
-            s.world.step(dt > kLongestFrame ? kLongestFrame : dt);
+            // The first frame steps once whatever its length, so that the
+            // scene's first-frame handlers have run when it is first drawn,
+            // and keeps half a step in hand: frame ends then fall midway
+            // between steps, where a 60 Hz display's jitter of a fraction of
+            // a millisecond makes no frame of none or two steps.
+            steps.advance(s.world, frames == 0 ? 1.5 * qm::world::fixed_step : dt);
             glm::ivec2 fb = window.framebuffer_size();
             renderer.draw(s.world, fb.x, fb.y);
             window.swap();

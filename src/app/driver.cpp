@@ -55,9 +55,10 @@ bool in_templates(const qm::object& o) {
 
 }  // namespace
 
-driver::driver(qm::world& w, int fps) : w_(w), step_(1.0 / fps) {}
+// A scripted frame is never a stall: it catches up all of itself.
+driver::driver(qm::world& w, int fps) : w_(w), step_(1.0 / fps), clock_(step_) {}
 
-void driver::step() { w_.step(step_); }
+void driver::step() { clock_.advance(w_, step_); }
 
 json driver::state_of(qm::object_id id) const {
     qm::object* o = w_.get(id);

@@ -12,7 +12,9 @@ namespace app {
 
 class driver {
 public:
-    /// `fps` fixes the frame step of game time.
+    /// `fps`: frames a second. A frame is 1/fps s of real time, simulated in
+    /// the world's fixed steps (see frame_clock.hpp): at 60 one step a frame,
+    /// at 144 some frames take none, at 10 each takes six.
     driver(qm::world& w, int fps);
 
     /// Answers one command line; never throws.
@@ -21,7 +23,7 @@ public:
     /// Takes a screenshot of the current frame to a PNG; set where a renderer exists.
     std::function<bool(const std::string& path, std::string& error)> screenshot;
 
-    /// Runs one frame of the fixed step.
+    /// Runs one frame: the fixed steps due by its end.
     void step();
 
     /// The command names ("do"), in the order the protocol's documentation lists them.
@@ -62,7 +64,8 @@ private:
     qm::ref_codec codec() const;
 
     qm::world& w_;
-    double step_;
+    double step_;  // seconds a frame
+    qm::frame_clock clock_;
 };
 
 /// Reads commands from `in_path` ("-": standard input) until the end, writing

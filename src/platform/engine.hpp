@@ -1,6 +1,7 @@
 #pragma once
 // Everything a game component may use of the engine.
 #include "platform/collision.hpp"
+#include "platform/frame_clock.hpp"
 #include "platform/haptics.hpp"
 #include "platform/input.hpp"
 #include "platform/log.hpp"

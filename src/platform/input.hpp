@@ -1,11 +1,13 @@
 #pragma once
-// Pointer and keyboard state of the frame, and taps on scene objects.
+// Pointer and keyboard state of the step, and taps on scene objects.
 //
 // The desktop shell and the headless driver queue events at any time; the
 // world calls begin_frame() at the start of every step, which turns the queue
-// into this frame's state and dispatches presses in the order they came: a
-// press goes to the screen-space layer first, and when nothing there takes
-// it, to the collider under the pointer as seen by the main camera.
+// into this step's state and dispatches presses in the order they came, once:
+// a display frame that takes no step keeps them queued, and one that takes
+// several hands them to the first. A press goes to the screen-space layer
+// first, and when nothing there takes it, to the collider under the pointer
+// as seen by the main camera.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -39,7 +41,7 @@ public:
     void begin_frame(world& w);
 
     // ---- this frame's state
-    /// True only during the frame whose begin_frame saw the release.
+    /// True only during the step whose begin_frame saw the release.
     bool key_released_this_frame(std::string_view key) const;
     /// Last known pointer position.
     vec2 pointer() const { return pointer_; }

@@ -347,21 +347,57 @@ double wrap_unit(double t) { return t < 0 || t > 1 ? t - std::floor(t) : t; }
 }  // namespace
 
 void path_follower::move_by(const spline_path& sp, double fraction) {
-    const bool stop = stops();
-    const double from = position;
+    if (stops()) {
+        carry_ = 0;
+        const double from = position;
+        position = std::clamp(from + fraction, 0.0, 1.0);
+        snap();
+        const double distance = std::fabs(position - from);
+        if (fire_markers && distance > 0) fire_crossed(sp, from, distance, fraction < 0 ? -1 : 1, false);
+        return;
+    }
+    // A loop: the distance left over from a step that stopped at the end
+    // goes first, unless the direction of travel has turned since.
+    if (carry_ != 0 && (fraction == 0 || (carry_ > 0) == (fraction > 0))) fraction += carry_;
+    carry_ = 0;
+    if (fraction == 0) {  // standing still, it stays on its path should the path move
+        position = wrap_unit(position);
+        snap();
+        return;
+    }
+    double from = wrap_unit(position);
+    // Leaving an end across it: both ends are one point of the loop, and the
+    // markers there fired on arrival.
+    if (fraction > 0 && from >= 1) from = 0;
+    if (fraction < 0 && from <= 0) from = 1;
     double to = from + fraction;
-    if (stop)
-        to = std::clamp(to, 0.0, 1.0);
-    else
-        to = wrap_unit(to);
+    // A step never passes the end: it stops there, so that whatever watches
+    // for the end sees it, and the rest waits for the next step. More than a
+    // whole lap left over is dropped.
+    bool at_end = false;
+    if (to >= 1 && fraction > 0) {
+        carry_ = std::min(to - 1, 1.0);
+        to = 1;
+        at_end = true;
+    } else if (to <= 0 && fraction < 0) {
+        carry_ = std::max(to, -1.0);
+        to = 0;
+        at_end = true;
+    }
     position = to;
     snap();
-    const double distance = stop ? std::fabs(to - from) : std::fabs(fraction);
-    if (fire_markers && distance > 0) fire_crossed(sp, from, distance, fraction < 0 ? -1 : 1, !stop);
+    const double distance = std::fabs(to - from);
+    if (!fire_markers || distance <= 0) return;
+    const int dir = fraction < 0 ? -1 : 1;
+    const uint64_t jumps = jumps_;
+    fire_crossed(sp, from, distance, dir, false);
+    // The other end is the same point: its markers fire on this arrival too.
+    if (at_end && jumps_ == jumps) fire_at(sp, dir > 0 ? 0.0f : 1.0f);
 }
 
 void path_follower::set_path(object_id p) {
     ++jumps_;
+    carry_ = 0;
     path = p;
     warned_ = false;
     snap();
@@ -369,6 +405,7 @@ void path_follower::set_path(object_id p) {
 
 void path_follower::set_position(double t, bool fire_markers_on_the_way) {
     ++jumps_;
+    carry_ = 0;
     const bool wraps = !stops();
     t = wraps ? wrap_unit(t) : std::clamp(t, 0.0, 1.0);
     const double from = position;
@@ -428,6 +465,17 @@ void path_follower::fire_crossed(const spline_path& sp, double from, double dist
     for (size_t i = 0; i < crossing_.size(); ++i) {
         fire(crossing_[i]);
         if (jumps_ != jumps) break;  // the op moved this follower: the rest of the sweep is void
+    }
+}
+
+void path_follower::fire_at(const spline_path& sp, float at) {
+    crossing_.clear();
+    for (const spline_path::marker_entry& e : sp.markers())
+        if (e.at == at) crossing_.push_back(e.id);
+    const uint64_t jumps = jumps_;
+    for (size_t i = 0; i < crossing_.size(); ++i) {
+        fire(crossing_[i]);
+        if (jumps_ != jumps) break;
     }
 }
 

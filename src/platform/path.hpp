@@ -76,7 +76,15 @@ private:
     mutable std::vector<marker_entry> markers_;
 };
 
-/// Moves its object along a spline_path every frame on game time.
+/// Moves its object along a spline_path every step on game time.
+///
+/// A looping follower never passes an end of its path within one step: a step
+/// that would cross it stops at exactly 1 (0 travelling backwards) and the
+/// rest of its distance is added to the next step, which starts from the
+/// other end. So a check such as `position > 0.99` sees the end on every lap
+/// however long the steps are, and markers fire once a pass, in order; the
+/// markers at an end fire on arrival there. A jump (set_position, set_path)
+/// drops any distance left over.
 class path_follower : public component {
 public:
     object_id path;                  // object carrying the spline_path
@@ -108,6 +116,7 @@ private:
     int direction() const;
     void move_by(const spline_path& sp, double fraction);
     void fire_crossed(const spline_path& sp, double from, double distance, int dir, bool wraps);
+    void fire_at(const spline_path& sp, float at);  // the markers exactly at `at`, in order
     void fire(component_id marker);
 
     mutable object_id resolved_path_{};
@@ -115,6 +124,7 @@ private:
     mutable bool warned_ = false;
     size_t hint_ = 0;     // length-table index of the last lookup
     uint64_t jumps_ = 0;  // bumped by every jump or path change, so marker ops that jump end the sweep
+    double carry_ = 0;    // fraction of the path still to go after a step stopped at an end, signed like the travel
     std::vector<component_id> crossing_;  // reused scratch: markers crossed this move
 };
 

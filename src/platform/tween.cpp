@@ -12,6 +12,9 @@ namespace qm {
 
 namespace {
 
+// Steps of 1/60 s add up to 0.49999... after half a second: a tween ends, and
+// a delay is over, when its time is due within this much.
+constexpr double kClockSlack = 1e-9;
 constexpr float pi = 3.14159265358979f;
 constexpr float back_s = 1.70158f;             // ~10% overshoot, the usual amount
 constexpr float back_s2 = back_s * 1.525f;     // the same overshoot for in_out_back
@@ -588,7 +591,7 @@ struct tween_engine::impl {
             const tween_id id = pending[i];
             if (slots[id.index].gen != id.gen) continue;  // ended meanwhile
             const uint32_t d = slots[id.index].dense;
-            if (clock < slots[id.index].start) {
+            if (clock + kClockSlack < slots[id.index].start) {
                 pending[keep++] = id;
                 continue;
             }
@@ -675,7 +678,7 @@ struct tween_engine::impl {
             }
             auto* field = static_cast<float*>(fl[r]);
             const double left = en[r] - now;
-            if (left <= 0) {
+            if (left <= kClockSlack) {
                 *field = tt[r];
                 finish(static_cast<uint32_t>(r));
                 continue;
@@ -692,7 +695,7 @@ struct tween_engine::impl {
 
     bool write_other(size_t r, double now) {
         const double left = ends[r] - now;
-        const bool final = left <= 0;
+        const bool final = left <= kClockSlack;
         const float t = final ? 1.0f : std::max(1 - static_cast<float>(left) * inv_durations[r], 0.0f);
         if (!apply_other(static_cast<uint32_t>(r), ease_at(eases[r], t), final)) {
             release(owner_slot[r]);
@@ -718,7 +721,7 @@ struct tween_engine::impl {
         if (done.empty()) done.swap(batch);  // keep the capacity
     }
 
-    void update(float dt) {
+    void update(double dt) {
         if (in_update) return;
         in_update = true;
         struct guard {
@@ -769,7 +772,7 @@ struct tween_engine::impl {
 tween_engine::tween_engine(world& w) : m_(std::make_unique<impl>(w)) {}
 tween_engine::~tween_engine() = default;
 
-void tween_engine::update(float game_dt) { m_->update(game_dt); }
+void tween_engine::update(double game_dt) { m_->update(game_dt); }
 size_t tween_engine::live_count() const { return m_->live; }
 
 tween_id tween_engine::move(object_id obj, vec3 target, float seconds, tween_options opt) {

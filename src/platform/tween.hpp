@@ -115,9 +115,9 @@ public:
     /// Advances every tween by `game_dt` seconds (<= 0 or NaN: none, nothing
     /// is written), writes the values, then runs the completion actions of
     /// the tweens that ended, in start order. Tweens started by those actions
-    /// first advance next update. Called by the world once per frame; a call
+    /// first advance next update. Called by the world once per step; a call
     /// from inside a completion action does nothing.
-    void update(float game_dt);
+    void update(double game_dt);
     /// Tweens started and not yet ended, killed or superseded.
     size_t live_count() const;
 

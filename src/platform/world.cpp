@@ -1,6 +1,7 @@
 #include "world.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cassert>
 #include <cstring>
 #include <unordered_map>
@@ -748,6 +749,18 @@ void world::run_delayed() {
 // ---- the frame ------------------------------------------------------------------------------
 
 void world::step(double real_seconds) {
+    // 1e-9: a frame of exactly 1/10 s is six steps, not seven.
+    const double steps = std::ceil(real_seconds / fixed_step - 1e-9);
+    if (!(steps > 1) || !std::isfinite(steps)) {  // also a zero, negative or unreadable time: one step as given
+        step_once(real_seconds);
+        return;
+    }
+    const auto n = static_cast<long long>(steps);
+    const double each = real_seconds / steps;
+    for (long long i = 0; i < n; ++i) step_once(each);
+}
+
+void world::step_once(double real_seconds) {
     world* prev = g_current;
     g_current = this;
     ++frame_;
@@ -809,7 +822,7 @@ void world::step(double real_seconds) {
                                                [this](auto& d) { return d.at <= time_ + kTimeEpsilon; }),
                                 delayed_destroys_.end());
     }
-    tweens_->update(delta_);
+    tweens_->update(scaled);  // the step unrounded: tweens keep time in double
     run(late_updating_, true);
     physics_->step();
     for (auto& hook : end_of_frame) hook(*this);

@@ -4,8 +4,19 @@
 // A world holds the objects of the active scene. Objects form a tree and carry
 // components; both are reached through handles (`object_id`, `component_id`)
 // that read as empty once their target is destroyed. Game time advances by
-// frame time x time scale; routines, tweens, delayed calls and path followers
+// real time x time scale; routines, tweens, delayed calls and path followers
 // all run on game time.
+//
+// Timing rule: the world simulates at most `world::fixed_step` (1/60 s) of
+// real time in one step, whatever the display does, so the game plays the
+// same at any frame rate. A shell feeds its frame times to a `frame_clock`
+// (frame_clock.hpp), which takes whole fixed steps and carries the remainder
+// to the next frame; `step()` itself splits a longer time into equal
+// sub-steps, so no caller can make one step longer. Input queued between
+// steps is dispatched once, in the next step. Game time per step can still
+// exceed 1/60 s (a time scale above 1); components that test thresholds on
+// moving things must hold for that (path followers stop at a loop's end for
+// the step that reaches it: see path.hpp).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -293,14 +304,18 @@ public:
     /// While building (scene loading), creation handlers wait, also for clones.
     void begin_build() { ++building_; }
     void end_build();
-    /// One frame of `real_seconds` wall time.
+    /// Longest real time simulated in one step, seconds.
+    static constexpr double fixed_step = 1.0 / 60.0;
+    /// Simulates `real_seconds` of wall time: one step, or equal sub-steps of
+    /// at most `fixed_step` each when it is longer.
     void step(double real_seconds);
+    /// Steps taken since the world was made (what "frame" means to components).
     uint64_t frame() const { return frame_; }
 
     // ---- time
     /// Seconds of game time since the scene started.
     double time() const { return time_; }
-    /// Seconds of game time of the current frame.
+    /// Seconds of game time of the current step.
     float delta() const { return delta_; }
     float time_scale() const { return time_scale_; }
     void set_time_scale(float s) { time_scale_ = s < 0 ? 0 : s; }
@@ -383,6 +398,7 @@ private:
     void switch_scene();
     bool claim_instance(std::type_index type, component& c);
     component* instance(std::type_index type) const;
+    void step_once(double real_seconds);
 
     std::vector<slot> slots_;
     std::vector<uint32_t> free_slots_;

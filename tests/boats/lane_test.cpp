@@ -132,17 +132,21 @@ TEST_F(lane_test, fresh_boats_start_at_random_points_of_their_lanes_paths) {
 TEST_F(lane_test, at_the_end_of_a_path_a_boat_jumps_onto_a_path_of_its_lane) {
     struct wrap_case {
         int lane;
-        double from;      // just before the end, in the direction of travel
+        double from;       // just before the end, in the direction of travel
         double low, high;  // where it is right after the jump
+        float time_scale;  // 8: 2 units a step, four times the end window of a 50-unit path
     };
     const wrap_case cases[] = {
-        {1, 0.985, 0.0, 0.02}, {2, 0.015, 0.98, 1.0}, {3, 0.985, 0.0, 0.02}, {4, 0.015, 0.98, 1.0},
+        {1, 0.985, 0.0, 0.02, 1}, {2, 0.015, 0.98, 1.0, 1}, {3, 0.985, 0.0, 0.02, 1}, {4, 0.015, 0.98, 1.0, 1},
+        {1, 0.985, 0.0, 0.05, 8}, {2, 0.015, 0.95, 1.0, 8},
     };
     for (const wrap_case& c : cases) {
-        SCOPED_TRACE(c.lane);
+        SCOPED_TRACE(std::to_string(c.lane) + " at time scale " + std::to_string(static_cast<int>(c.time_scale)));
         qm::object& boat = g.spawn_boat(c.lane, "boat");
         g.frames(1);
+        g.w.set_time_scale(c.time_scale);
         ASSERT_TRUE(run_to_jump(boat, outside, c.from));
+        g.w.set_time_scale(1);
         auto& f = game_world::follower(boat);
         EXPECT_TRUE(in(g.roads->current(c.lane), f.path));
         EXPECT_GE(f.current_position(), c.low);

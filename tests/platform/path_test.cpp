@@ -2,6 +2,7 @@
 // route markers firing in the order a boat passes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct stop_probe : component {
     void hit_a() { g_calls.push_back(obj().name() + ":a"); }
     void hit_b() { g_calls.push_back(obj().name() + ":b"); }
     void hit_c() { g_calls.push_back(obj().name() + ":c"); }
+    void hit_d() { g_calls.push_back(obj().name() + ":d"); }
     // Teleports the follower to the half-way point, as a boat sent back to its dock does.
     void jump() {
         g_calls.push_back(obj().name() + ":jump");
@@ -31,6 +33,7 @@ struct stop_probe : component {
         t.op("hit_a", &stop_probe::hit_a);
         t.op("hit_b", &stop_probe::hit_b);
         t.op("hit_c", &stop_probe::hit_c);
+        t.op("hit_d", &stop_probe::hit_d);
         t.op("jump", &stop_probe::jump);
     }
 };
@@ -44,11 +47,32 @@ std::vector<vec3> circle(float radius, int n) {
     return p;
 }
 
+// Watches for the end of the path the way the game's lanes do: a position
+// past 0.99 (under 0.01 backwards) is the end. Logs "end" when the follower
+// comes into that window; a jumping watcher then puts it back at the start.
+struct end_watch : component {
+    bool jumps = false;
+    bool was_at_end = false;
+    void update() override {
+        auto* f = obj().get<path_follower>();
+        const double p = f->current_position();
+        const bool at_end = f->backwards ? p < 0.01 : p > 0.99;
+        if (at_end && !was_at_end) g_calls.push_back("end");
+        was_at_end = at_end;
+        if (at_end && jumps) {
+            f->set_position(f->backwards ? 1.0 : 0.0, true);
+            was_at_end = false;
+        }
+    }
+    static void reflect(type_builder<end_watch>&) {}
+};
+
 class path_test : public ::testing::Test {
 protected:
     void SetUp() override {
         register_path_types();
         register_type<stop_probe>("path_test_stop_probe");
+        register_type<end_watch>("path_test_end_watch");
         g_calls.clear();
         log::take_all();
     }
@@ -228,6 +252,80 @@ TEST_F(path_test, markers_fire_in_passing_order_across_the_wrap) {
     f.backwards = false;
     w.step(0.13 * sp.length() / 15);
     EXPECT_TRUE(g_calls.empty());
+}
+
+// One long step of game time (a time scale above 1, a boosted boat) must look
+// to an end check and to the markers like the many short steps it stands for.
+TEST_F(path_test, a_long_step_meets_the_end_and_the_markers_as_short_steps_do) {
+    struct step_case {
+        const char* what;
+        float speed;
+        bool backwards;
+        bool jumps;          // the watcher puts the boat back at the start, as a lane does
+        bool watcher_first;  // the watcher's update runs before the follower's
+        double short_step;   // game seconds a step, time scale 1
+        float long_scale;    // the long run: steps of 1/60 s at this time scale
+    };
+    const std::vector<step_case> cases = {
+        {"a 10 fps step, lane-style restart", 15, false, true, false, 1.0 / 60, 6},
+        {"the same, checked before the move", 15, false, true, true, 1.0 / 60, 6},
+        {"backwards, lane-style restart", 15, true, true, false, 1.0 / 60, 6},
+        {"boosted boat, end watched only", 40, false, false, false, 1.0 / 600, 1},
+        {"boosted boat backwards, watched first", 40, true, false, true, 1.0 / 600, 1},
+        {"a tenth of the loop a step", 15, false, false, false, 1.0 / 60, 20},
+        {"a tenth of the loop a step, restart", 15, false, true, true, 1.0 / 60, 20},
+    };
+    constexpr int kLaps = 4;
+    // The markers, the end ones at both names of the same point.
+    const std::vector<std::pair<float, const char*>> markers = {
+        {0.0f, "hit_a"}, {0.3f, "hit_b"}, {0.7f, "hit_c"}, {1.0f, "hit_d"}};
+    // Plays until the marker at 0.3 has fired kLaps times; the log of that.
+    auto play = [&](const step_case& c, bool long_steps) {
+        g_calls.clear();
+        world fresh;
+        object& lane = fresh.create("lane");
+        auto& sp = lane.add<spline_path>();
+        sp.points = circle(8, 16);  // about 50 units, a lane's length
+        sp.closed = true;
+        for (auto [at, op] : markers) {
+            auto& m = fresh.create("m", &lane).add<route_marker>();
+            m.at = at;
+            m.component_name = "path_test_stop_probe";
+            m.op = op;
+        }
+        object& boat = fresh.create("boat");
+        boat.add<stop_probe>();
+        if (c.watcher_first) boat.add<end_watch>().jumps = c.jumps;
+        auto& f = boat.add<path_follower>();
+        if (!c.watcher_first) boat.add<end_watch>().jumps = c.jumps;
+        f.path = lane.id();
+        f.speed = c.speed;
+        f.backwards = c.backwards;
+        f.position = 0.5;
+        fresh.activate_pending();
+        if (long_steps) fresh.set_time_scale(c.long_scale);
+        const double real = long_steps ? 1.0 / 60 : c.short_step;
+        const double limit = 3.0 * kLaps * sp.length() / c.speed;
+        while (std::count(g_calls.begin(), g_calls.end(), "boat:b") < kLaps && fresh.time() < limit) fresh.step(real);
+        return g_calls;
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> many = play(c, false);
+        const std::vector<std::string> one = play(c, true);
+        auto only = [](const std::vector<std::string>& log, bool ends) {
+            std::vector<std::string> out;
+            for (const std::string& e : log)
+                if ((e == "end") == ends || (ends && (e == "boat:b" || e == "boat:c"))) out.push_back(e);
+            return out;
+        };
+        // Every marker once a pass, in passing order, the same for both.
+        EXPECT_EQ(only(one, false), only(many, false)) << c.what;
+        for (const char* m : {"boat:a", "boat:b", "boat:c", "boat:d"})
+            EXPECT_GE(std::count(many.begin(), many.end(), m), kLaps - 1) << c.what << ": " << m;
+        // The end seen once a lap, between the same mid-lap markers.
+        EXPECT_EQ(only(one, true), only(many, true)) << c.what;
+        EXPECT_GE(std::count(one.begin(), one.end(), "end"), kLaps - 1) << c.what;
+    }
 }
 
 TEST_F(path_test, a_boat_resting_on_a_marker_fires_it_once) {
