@@ -86,7 +86,7 @@ public:
         value("--seed", "N", "seed of the random numbers (default 1)", [this](const std::string& v) {
             o_.seed = static_cast<uint64_t>(whole("--seed", v, 0, kNoLimit, "of 0 or more"));
         });
-        value("--fps", "N", "fixed frames per second of game time (default 60)", [this](const std::string& v) {
+        value("--fps", "N", "frames a second a headless run draws (default 60)", [this](const std::string& v) {
             o_.fps = static_cast<int>(whole("--fps", v, 1, 1000, "from 1 to 1000"));
             o_.fps_set = true;
         });
