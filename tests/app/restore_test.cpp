@@ -32,13 +32,14 @@ namespace {
 using game::upgrade;
 
 constexpr double kStep = 1.0 / 30;
-// Settling after a purchase or a start, in game seconds: at least kSettleMin
-// (an island's cover slides 3 s before it goes, with nothing else to see),
-// until no canal drill is left (a drill goes 8 s after its canal is bought)
-// and the picture has held still for kQuiet (the growing props and the
-// crescent island's change show something new at least every second).
-constexpr double kSettleMin = 3.5;
+// Settling after a purchase or a start, in game seconds: until no canal
+// drill is left (a drill goes 8 s after its canal is bought) and the picture
+// has held still for kQuiet (the growing props and the crescent island's
+// change show something new at least every second); after an island
+// purchase for at least kSettleIsland (its cover slides 3 s before it goes,
+// with nothing else to see).
 constexpr double kQuiet = 1.5;
+constexpr double kSettleIsland = 3.5;
 constexpr double kLook = 0.5;        // how often the picture is taken while settling
 constexpr double kSettleMax = 30;    // a world that never settles is a failure of its own
 constexpr float kRich = 1e12f;       // every price affordable: the caps alone decide what is on offer
@@ -112,31 +113,40 @@ void collect(const qm::object& o, picture& p) {
         if (const qm::object* c = o.child(i)) collect(*c, p);
 }
 
+// Taken several times a second while settling: two walks over the world,
+// one for what is shown, one for the rest.
 picture take(session& s) {
+    static const char* const kLabels[] = {"add_road_money_text", "add_boat_money_text", "income_money_text",
+                                          "add_island_money_text", "add_canal_text"};
+    static const std::string kLaneTags[] = {"player_1", "player_2", "player_3", "player_4"};
     picture p;
     for (qm::object* root : s.w.roots()) collect(*root, p);
-    for (int lane = 0; lane < 4; ++lane)
-        p.boats[lane] = static_cast<int>(s.w.find_all_by_tag("player_" + std::to_string(lane + 1)).size());
-    s.w.for_each_object([&](qm::object& o) {
-        auto* lane = o.get<game::lane_scr>();
-        if (!lane || !o.shown() || !lane->enabled()) return;
-        const qm::object* tap = o.child(size_t{1});
-        const qm::object* look = o.child(size_t{2});
-        const auto* spacing = look ? look->get<game::traffic_control_scr>() : nullptr;
-        if (tap && tap->shown() && spacing && spacing->enabled()) ++p.ready[lane->lane() - 1];
-    });
     int best = -1000000;
+    bool sea_found = false;
+    std::set<std::string> labelled;  // the first shown object of each label name counts
     s.w.for_each_object([&](qm::object& o) {
-        if (auto* v = o.get<qm::virtual_camera>(); v && o.shown() && v->priority > best) {
+        if (!o.shown()) return;
+        for (int lane = 0; lane < 4; ++lane)
+            if (o.tag() == kLaneTags[lane]) ++p.boats[lane];
+        if (auto* v = o.get<qm::virtual_camera>(); v && v->priority > best) {
             best = v->priority;
             p.live_camera = o.name();
         }
+        if (!sea_found && o.name() == "sea") {
+            sea_found = true;
+            p.water_scale = o.local_scale();
+        }
+        for (const char* n : kLabels)
+            if (o.name() == n && labelled.insert(n).second)
+                if (auto* t = o.get<qm::ui_text>()) p.labels[n] = t->text;
+        // Boats that can be tapped and keep their distance.
+        if (auto* lane = o.get<game::lane_scr>(); lane && lane->enabled()) {
+            const qm::object* tap = o.child(size_t{1});
+            const qm::object* look = o.child(size_t{2});
+            const auto* spacing = look ? look->get<game::traffic_control_scr>() : nullptr;
+            if (tap && tap->shown() && spacing && spacing->enabled()) ++p.ready[lane->lane() - 1];
+        }
     });
-    if (qm::object* sea = s.w.find("sea")) p.water_scale = sea->local_scale();
-    for (const char* n : {"add_road_money_text", "add_boat_money_text", "income_money_text", "add_island_money_text",
-                          "add_canal_text"})
-        if (qm::object* o = s.w.find(n))
-            if (auto* t = o->get<qm::ui_text>()) p.labels[n] = t->text;
     for (int i = 0; i < 4; ++i) p.flags[i] = s.ui().active(static_cast<upgrade>(i));
     return p;
 }
@@ -165,8 +175,8 @@ std::optional<upgrade> choose(game::ui_scr& ui, policy p) {
 }
 
 // Runs the game until what a purchase or a start set going has played out
-// (see kSettleMin).
-void settle(session& s, std::string& failures) {
+// (see kQuiet), for at least `least` seconds.
+void settle(session& s, std::string& failures, double least = 0) {
     const double start = s.w.time();
     picture last = take(s);
     double still_since = start;
@@ -176,7 +186,7 @@ void settle(session& s, std::string& failures) {
         if (!(now == last)) still_since = s.w.time();
         last = std::move(now);
         const double t = s.w.time();
-        if (t - start >= kSettleMin && t - still_since >= kQuiet - 1e-9 && !s.drilling()) return;
+        if (t - start >= least - 1e-9 && t - still_since >= kQuiet - 1e-9 && !s.drilling()) return;
         if (t - start > kSettleMax) {
             failures += "the world does not settle\n";
             return;
@@ -221,7 +231,8 @@ TEST_P(world_restore, a_restart_after_any_purchase_shows_the_same_world_and_buys
         restarted->enrich();
         const std::optional<upgrade> u = choose(live.ui(), GetParam());
         if (!u) {
-            live.run(1);  // a canal still drilling: wait for it
+            if (!live.drilling()) break;  // all bought
+            live.run(1);                  // a canal still drilling: wait for it
             restarted->run(1);
             continue;
         }
@@ -234,8 +245,9 @@ TEST_P(world_restore, a_restart_after_any_purchase_shows_the_same_world_and_buys
         }
         live.ui().press(*u);
         restarted->ui().press(*u);
-        settle(live, failures);
-        settle(*restarted, failures);
+        const double least = *u == upgrade::island ? kSettleIsland : 0;
+        settle(live, failures, least);
+        settle(*restarted, failures, least);
         live.enrich();
         restarted->enrich();
         const picture bought = take(*restarted);
