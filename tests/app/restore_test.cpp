@@ -225,6 +225,9 @@ TEST_P(world_restore, a_restart_after_any_purchase_shows_the_same_world_and_buys
     ASSERT_TRUE(restarted);
     settle(live, failures);
     settle(*restarted, failures);
+    live.enrich();
+    restarted->enrich();
+    if (std::string d = take(live).differences(take(*restarted)); !d.empty()) failures += "before any purchase:\n" + d;
     int purchases = 0;
     for (int tries = 0; tries < 400 && purchases < 120; ++tries) {
         live.enrich();
@@ -237,8 +240,8 @@ TEST_P(world_restore, a_restart_after_any_purchase_shows_the_same_world_and_buys
             continue;
         }
         ++purchases;
-        const std::string at = "purchase " + std::to_string(purchases) + " (upgrade " +
-                               std::to_string(static_cast<int>(*u)) + ")";
+        static const char* const kNames[] = {"road", "boat", "income", "island"};
+        const std::string at = "purchase " + std::to_string(purchases) + " (" + kNames[static_cast<int>(*u)] + ")";
         if (!restarted->ui().active(*u)) {
             failures += at + ": not on offer in the restarted game\n";
             break;
