@@ -1,6 +1,7 @@
 // Scene files: what they build, how a malformed one is reported, and that a
 // file changed between two loads is read afresh.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <filesystem>
