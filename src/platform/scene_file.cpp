@@ -1,5 +1,8 @@
 #include "scene_file.hpp"
 
+#include <map>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "log.hpp"
@@ -22,6 +25,26 @@ json parse(std::string_view text, const std::string& source) {
         if (cut != std::string::npos) msg = msg.substr(cut);
         throw scene_error(source + ": " + text_position(text, e.byte == 0 ? 0 : e.byte - 1) + ": " + msg);
     }
+}
+
+// Parsed scene files by path, kept while the file's text stays the same:
+// a scene that is loaded again (a restart, a reload) skips the JSON parse.
+struct parsed_file {
+    std::string text;
+    std::shared_ptr<const json> doc;
+};
+std::map<std::string, parsed_file>& parsed_files() {
+    static std::map<std::string, parsed_file> files;
+    return files;
+}
+
+std::shared_ptr<const json> parse_file(const std::string& path, std::string text, const std::string& source) {
+    parsed_file& f = parsed_files()[path];
+    if (!f.doc || f.text != text) {
+        f.doc = std::make_shared<const json>(parse(text, source));
+        f.text = std::move(text);
+    }
+    return f.doc;
 }
 
 struct pending_fields {
@@ -84,9 +107,9 @@ private:
         bool ok = false;
         std::string text = read_text_file(g_scene_dir + "/" + fname, ok);
         if (!ok) fail(file, path, "cannot read the included file " + fname);
-        json doc = parse(text, fname);
-        if (!doc.is_object() || !doc.contains("objects")) fail(fname, "", "expected an object with \"objects\"");
-        make_list(doc["objects"], parent, fname, "objects", scene_);
+        const std::shared_ptr<const json> doc = parse_file(g_scene_dir + "/" + fname, std::move(text), fname);
+        if (!doc->is_object() || !doc->contains("objects")) fail(fname, "", "expected an object with \"objects\"");
+        make_list((*doc)["objects"], parent, fname, "objects", scene_);
         --depth_;
     }
 
@@ -210,23 +233,29 @@ private:
         return o;
     }
 
+    // The first scene object of that name, else the first template part of it.
     object* find_any(const std::string& name) const {
-        object* found = nullptr;
-        object* in_templates = nullptr;
+        auto it = names_.find(name);
+        if (it == names_.end()) return nullptr;
+        return it->second.scene ? it->second.scene : it->second.in_templates;
+    }
+
+    // Names of the objects that exist now, for find_any: one walk per apply
+    // instead of one per reference.
+    void index_names() {
+        names_.clear();
         w_.for_each_object([&](object& x) {
-            if (x.name() != name || &x == templates_root_) return;
+            if (&x == templates_root_) return;
             bool tmpl = false;
-            for (object* p = x.parent(); p; p = p->parent()) tmpl = tmpl || p == templates_root_;
-            if (tmpl) {
-                if (!in_templates) in_templates = &x;
-            } else if (!found) {
-                found = &x;
-            }
+            for (object* p = x.parent(); p && !tmpl; p = p->parent()) tmpl = p == templates_root_;
+            named& n = names_[x.name()];
+            object*& slot = tmpl ? n.in_templates : n.scene;
+            if (!slot) slot = &x;
         });
-        return found ? found : in_templates;
     }
 
     void apply(std::vector<pending_fields>& list) {
+        index_names();
         ref_codec codec;
         codec.w = &w_;
         codec.read = [this](const json& j) { return resolve(j)->id(); };
@@ -251,15 +280,14 @@ private:
     std::vector<pending_fields> templates_;
     std::vector<pending_fields> scene_;
     int depth_ = 0;
+    struct named {
+        object* scene = nullptr;
+        object* in_templates = nullptr;
+    };
+    std::unordered_map<std::string, named> names_;
 };
 
-}  // namespace
-
-void set_scene_dir(std::string dir) { g_scene_dir = std::move(dir); }
-const std::string& scene_dir() { return g_scene_dir; }
-
-void load_scene_text(world& w, std::string_view text, const std::string& source) {
-    json doc = parse(text, source);
+void build_scene(world& w, const json& doc, const std::string& source) {
     w.begin_build();
     try {
         builder(w, source).build(doc);
@@ -268,6 +296,15 @@ void load_scene_text(world& w, std::string_view text, const std::string& source)
         throw;
     }
     w.end_build();
+}
+
+}  // namespace
+
+void set_scene_dir(std::string dir) { g_scene_dir = std::move(dir); }
+const std::string& scene_dir() { return g_scene_dir; }
+
+void load_scene_text(world& w, std::string_view text, const std::string& source) {
+    build_scene(w, parse(text, source), source);
 }
 
 bool load_scene(world& w, const std::string& scene_name) {
@@ -283,7 +320,8 @@ bool load_scene(world& w, const std::string& scene_name) {
         std::string text = read_text_file(g_scene_dir + "/" + file, ok);
         if (!ok) throw scene_error(file + ": cannot read the file");
         w.set_scene_name(scene_name);
-        load_scene_text(w, text, file);
+        const std::shared_ptr<const json> doc = parse_file(g_scene_dir + "/" + file, std::move(text), file);
+        build_scene(w, *doc, file);
         w.set_scene_name(scene_name);
         return true;
     } catch (const scene_error& e) {

@@ -100,12 +100,21 @@ void tutorial_scr::entry() {
     entered_ = true;
     qm::store& s = w().progress();
     if (s.get_int(splash_scr::tutorial) != 0) {
+        qm::object* first = w().get(player_1_first);
         if (s.get_int(splash_scr::add_boat) >= 2) {
             // The first boat gave way at the first boat purchase: its stand-in.
+            // The first boat goes for good, so that no later purchase replaces
+            // it a second time with a stand-in that no restart shows.
             if (qm::object* templ = w().get(player_1)) w().clone(*templ);
-        } else if (qm::object* first = w().get(player_1_first)) {
+            if (first) w().destroy(*first);
+        } else if (first) {
+            // An ordinary lane-1 boat, as the tutorial's closing tap leaves it:
+            // tap target (child 1) shown, spacing (child 2) on.
             if (auto* scripted = first->get<player_1_first_scr>()) scripted->set_enabled(false);
             if (auto* lane = first->get<player_1_scr>()) lane->set_enabled(true);
+            if (qm::object* tap = first->child(size_t{1})) tap->show(true);
+            if (qm::object* look = first->child(size_t{2}))
+                if (auto* spacing = look->get<traffic_control_scr>()) spacing->set_enabled(true);
             first->show(true);
         }
         return;

@@ -1,10 +1,15 @@
-// The world restore against live play, on the game scene itself: a player
-// buys the whole progression, and after every purchase a second start from
-// a copy of the store must show the same world.
+// The world restore against live play, on the game scene itself. One player
+// buys the whole progression in one sitting; a second makes the same
+// purchases but restarts the game after every one and goes on buying from
+// the restarted game. After every purchase the second player's game must show
+// the world of the first, before its restart and after it, and hold the same
+// progress: a restart at any point loses nothing and changes nothing to come.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,6 +17,7 @@
 
 #include "boats/lane_scr.hpp"
 #include "boats/road_scr.hpp"
+#include "boats/traffic_control_scr.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/render.hpp"
@@ -19,19 +25,39 @@
 #include "support/game_session.hpp"
 #include "progress/splash_scr.hpp"
 #include "upgrades/ui_scr.hpp"
+#include "upgrades/ui_scr_2.hpp"
 
 namespace {
 
 using game::upgrade;
 
 constexpr double kStep = 1.0 / 30;
-// Long enough for a drill to finish and go (8 s) and for every growth tween.
-constexpr double kSettleLive = 9;
-// The restore is immediate; the crescent island replays its change (~4 s).
-constexpr double kSettleRestored = 5;
+// Settling after a purchase or a start, in game seconds: until no canal
+// drill is left (a drill goes 8 s after its canal is bought) and the picture
+// has held still for kQuiet (the growing props and the crescent island's
+// change show something new at least every second); after an island
+// purchase for at least kSettleIsland (its cover slides 3 s before it goes,
+// with nothing else to see).
+constexpr double kQuiet = 1.5;
+constexpr double kSettleIsland = 3.5;
+constexpr double kLook = 0.5;        // how often the picture is taken while settling
+constexpr double kSettleMax = 30;    // a world that never settles is a failure of its own
+constexpr float kRich = 1e12f;       // every price affordable: the caps alone decide what is on offer
 
 struct session : game_test::game_session {
     session() : game_session(kStep) {}
+    // Money for everything, with the buttons evaluated on it.
+    void enrich() {
+        store.set_float(game::splash_scr::money, kRich);
+        ui().set_buttons();
+    }
+    // A canal's drill at work (shown until it goes).
+    bool drilling() {
+        auto* fx = w.main_camera()->get<game::ui_scr_2>();
+        for (qm::object_id drill : {fx->yol_1_diril, fx->yol_2_diril, fx->yol_3_diril, fx->yol_4_diril})
+            if (qm::object* o = w.get(drill); o && o->shown()) return true;
+        return false;
+    }
 };
 
 // What a player sees of the world, leaving out what moves on its own time:
@@ -40,6 +66,7 @@ struct session : game_test::game_session {
 struct picture {
     std::multiset<std::string> visible;  // names of objects shown and not shrunk to nothing
     int boats[4] = {0, 0, 0, 0};
+    int ready[4] = {0, 0, 0, 0};  // boats that can be tapped and keep their distance
     std::string live_camera;
     qm::vec3 water_scale{0.0f};
     std::map<std::string, std::string> labels;
@@ -52,10 +79,13 @@ struct picture {
                             std::back_inserter(only_a));
         std::set_difference(o.visible.begin(), o.visible.end(), visible.begin(), visible.end(),
                             std::back_inserter(only_b));
-        for (auto& n : only_a) out << "  shown only live: " << n << "\n";
-        for (auto& n : only_b) out << "  shown only restored: " << n << "\n";
+        for (auto& n : only_a) out << "  shown only in the first: " << n << "\n";
+        for (auto& n : only_b) out << "  shown only in the second: " << n << "\n";
         for (int i = 0; i < 4; ++i)
             if (boats[i] != o.boats[i]) out << "  lane " << i + 1 << " boats " << boats[i] << " vs " << o.boats[i] << "\n";
+        for (int i = 0; i < 4; ++i)
+            if (ready[i] != o.ready[i])
+                out << "  lane " << i + 1 << " tappable boats " << ready[i] << " vs " << o.ready[i] << "\n";
         if (live_camera != o.live_camera) out << "  camera " << live_camera << " vs " << o.live_camera << "\n";
         if (glm::length(water_scale - o.water_scale) > 1e-4f) out << "  water scale differs\n";
         for (auto& [k, v] : labels)
@@ -65,6 +95,7 @@ struct picture {
             if (flags[i] != o.flags[i]) out << "  flag " << i << " differs\n";
         return out.str();
     }
+    bool operator==(const picture& o) const { return differences(o).empty(); }
 };
 
 bool skipped(const qm::object& o) {
@@ -75,13 +106,6 @@ bool skipped(const qm::object& o) {
 
 void collect(const qm::object& o, picture& p) {
     if (skipped(o) || !o.shown()) return;
-    const qm::object* parent = o.parent();
-    // The oil island's structures that grow with the pipes stay as the scene
-    // has them after a start.
-    if (parent && parent->name() == "island_4") {
-        for (size_t i = 6; i <= 8; ++i)
-            if (parent->child(i) == &o) return;
-    }
     const qm::vec3 s = o.lossy_scale();
     if (s.x * s.y * s.z < 1e-9f) return;  // shrunk away
     p.visible.insert(o.name());
@@ -89,23 +113,40 @@ void collect(const qm::object& o, picture& p) {
         if (const qm::object* c = o.child(i)) collect(*c, p);
 }
 
+// Taken several times a second while settling: two walks over the world,
+// one for what is shown, one for the rest.
 picture take(session& s) {
+    static const char* const kLabels[] = {"add_road_money_text", "add_boat_money_text", "income_money_text",
+                                          "add_island_money_text", "add_canal_text"};
+    static const std::string kLaneTags[] = {"player_1", "player_2", "player_3", "player_4"};
     picture p;
     for (qm::object* root : s.w.roots()) collect(*root, p);
-    for (int lane = 0; lane < 4; ++lane)
-        p.boats[lane] = static_cast<int>(s.w.find_all_by_tag("player_" + std::to_string(lane + 1)).size());
     int best = -1000000;
+    bool sea_found = false;
+    std::set<std::string> labelled;  // the first shown object of each label name counts
     s.w.for_each_object([&](qm::object& o) {
-        if (auto* v = o.get<qm::virtual_camera>(); v && o.shown() && v->priority > best) {
+        if (!o.shown()) return;
+        for (int lane = 0; lane < 4; ++lane)
+            if (o.tag() == kLaneTags[lane]) ++p.boats[lane];
+        if (auto* v = o.get<qm::virtual_camera>(); v && v->priority > best) {
             best = v->priority;
             p.live_camera = o.name();
         }
+        if (!sea_found && o.name() == "sea") {
+            sea_found = true;
+            p.water_scale = o.local_scale();
+        }
+        for (const char* n : kLabels)
+            if (o.name() == n && labelled.insert(n).second)
+                if (auto* t = o.get<qm::ui_text>()) p.labels[n] = t->text;
+        // Boats that can be tapped and keep their distance.
+        if (auto* lane = o.get<game::lane_scr>(); lane && lane->enabled()) {
+            const qm::object* tap = o.child(size_t{1});
+            const qm::object* look = o.child(size_t{2});
+            const auto* spacing = look ? look->get<game::traffic_control_scr>() : nullptr;
+            if (tap && tap->shown() && spacing && spacing->enabled()) ++p.ready[lane->lane() - 1];
+        }
     });
-    if (qm::object* sea = s.w.find("sea")) p.water_scale = sea->local_scale();
-    for (const char* n : {"add_road_money_text", "add_boat_money_text", "income_money_text", "add_island_money_text",
-                          "add_canal_text"})
-        if (qm::object* o = s.w.find(n))
-            if (auto* t = o->get<qm::ui_text>()) p.labels[n] = t->text;
     for (int i = 0; i < 4; ++i) p.flags[i] = s.ui().active(static_cast<upgrade>(i));
     return p;
 }
@@ -116,77 +157,136 @@ picture take(session& s) {
 // never meets (canal 2 open while lane 1 holds one boat, say).
 enum class policy { cheapest, roads_first, boats_last };
 
-bool buy_next(game::ui_scr& ui, policy p) {
-    if (ui.active(upgrade::island)) {
-        ui.press(upgrade::island);
-        return true;
-    }
+std::optional<upgrade> choose(game::ui_scr& ui, policy p) {
+    if (ui.active(upgrade::island)) return upgrade::island;
     std::vector<upgrade> order;
     switch (p) {
         case policy::cheapest: order = {upgrade::road, upgrade::boat, upgrade::income}; break;
         case policy::roads_first: order = {upgrade::road, upgrade::income, upgrade::boat}; break;
         case policy::boats_last: order = {upgrade::income, upgrade::road, upgrade::boat}; break;
     }
-    bool found = false;
-    upgrade best = upgrade::road;
+    std::optional<upgrade> best;
     for (upgrade u : order) {
         if (!ui.active(u)) continue;
-        if (!found || (p == policy::cheapest && ui.price(u) < ui.price(best))) best = u;
-        found = true;
+        if (!best || (p == policy::cheapest && ui.price(u) < ui.price(*best))) best = u;
         if (p != policy::cheapest) break;
     }
-    if (found) ui.press(best);
-    return found;
+    return best;
+}
+
+// Runs the game until what a purchase or a start set going has played out
+// (see kQuiet), for at least `least` seconds.
+void settle(session& s, std::string& failures, double least = 0) {
+    const double start = s.w.time();
+    picture last = take(s);
+    double still_since = start;
+    for (;;) {
+        s.run(kLook);
+        picture now = take(s);
+        if (!(now == last)) still_since = s.w.time();
+        last = std::move(now);
+        const double t = s.w.time();
+        if (t - start >= least - 1e-9 && t - still_since >= kQuiet - 1e-9 && !s.drilling()) return;
+        if (t - start > kSettleMax) {
+            failures += "the world does not settle\n";
+            return;
+        }
+    }
+}
+
+// Differences between the int progress keys of two stores (the balance is
+// left out: it is topped up for every purchase and earns on its own time).
+std::string progress_differences(const qm::store& a, const qm::store& b) {
+    std::string out;
+    for (const auto& k : game::splash_scr::keys())
+        if (!k.is_float && a.get_int(*k.key) != b.get_int(*k.key))
+            out += "  " + *k.key + ": " + std::to_string(a.get_int(*k.key)) + " vs " + std::to_string(b.get_int(*k.key)) + "\n";
+    return out;
+}
+
+std::unique_ptr<session> start_from(const qm::store& saved) {
+    auto s = std::make_unique<session>();
+    game_test::copy_progress(saved, s->store);
+    if (!s->load()) return nullptr;
+    return s;
 }
 
 class world_restore : public ::testing::TestWithParam<policy> {};
 
-TEST_P(world_restore, a_start_from_the_store_rebuilds_the_world_of_live_play_at_every_purchase) {
+TEST_P(world_restore, a_restart_after_any_purchase_shows_the_same_world_and_buys_on_the_same) {
     if (!game_test::use_source_assets()) GTEST_SKIP() << "no scene files";
     qm::log::set_quiet_notices(true);
 
+    std::string failures;
     session live;
     live.store.set_int(game::splash_scr::tutorial, 1);  // the tutorial is another test's business
     ASSERT_TRUE(live.load());
-    live.run(0.5);
-    constexpr float kRich = 1e12f;  // every price affordable: the caps alone decide what is on offer
+    std::unique_ptr<session> restarted = start_from(live.store);
+    ASSERT_TRUE(restarted);
+    settle(live, failures);
+    settle(*restarted, failures);
+    live.enrich();
+    restarted->enrich();
+    if (std::string d = take(live).differences(take(*restarted)); !d.empty()) failures += "before any purchase:\n" + d;
     int purchases = 0;
-    std::string failures;
     for (int tries = 0; tries < 400 && purchases < 120; ++tries) {
-        live.store.set_float(game::splash_scr::money, kRich);
-        live.ui().set_buttons();
-        if (!buy_next(live.ui(), GetParam())) {
-            live.run(1);  // a canal still drilling: wait for it
+        live.enrich();
+        restarted->enrich();
+        const std::optional<upgrade> u = choose(live.ui(), GetParam());
+        if (!u) {
+            if (!live.drilling()) break;  // all bought
+            live.run(1);                  // a canal still drilling: wait for it
+            restarted->run(1);
             continue;
         }
         ++purchases;
-        live.run(kSettleLive);
-        live.store.set_float(game::splash_scr::money, kRich);
-        live.ui().set_buttons();
+        static const char* const kNames[] = {"road", "boat", "income", "island"};
+        const std::string at = "purchase " + std::to_string(purchases) + " (" + kNames[static_cast<int>(*u)] + ")";
+        if (!restarted->ui().active(*u)) {
+            failures += at + ": not on offer in the restarted game\n";
+            break;
+        }
+        live.ui().press(*u);
+        restarted->ui().press(*u);
+        const double least = *u == upgrade::island ? kSettleIsland : 0;
+        settle(live, failures, least);
+        settle(*restarted, failures, least);
+        live.enrich();
+        restarted->enrich();
+        const picture bought = take(*restarted);
+        if (std::string d = take(live).differences(bought) + progress_differences(live.store, restarted->store);
+            !d.empty())
+            failures += "after " + at + ", live and bought in a restarted game:\n" + d;
 
-        session restored;
-        game_test::copy_progress(live.store, restored.store);
-        ASSERT_TRUE(restored.load());
-        restored.run(kSettleRestored);
-        restored.store.set_float(game::splash_scr::money, kRich);
-        restored.ui().set_buttons();
-        if (std::string d = take(live).differences(take(restored)); !d.empty())
-            failures += "after purchase " + std::to_string(purchases) + ":\n" + d;
+        std::unique_ptr<session> again = start_from(restarted->store);
+        ASSERT_TRUE(again);
+        settle(*again, failures);
+        again->enrich();
+        if (std::string d = bought.differences(take(*again)); !d.empty())
+            failures += "after " + at + ", before and after its restart:\n" + d;
+        restarted = std::move(again);
         if (failures.size() > 4000) break;
     }
     qm::log::set_quiet_notices(false);
     EXPECT_EQ(failures, "");
     // The whole progression was bought: everything at its cap.
-    EXPECT_EQ(live.store.get_int(game::splash_scr::add_island), 4);
-    EXPECT_EQ(live.store.get_int(game::splash_scr::income), 15);
-    const int boats = live.store.get_int(game::splash_scr::player_1_count) +
-                      live.store.get_int(game::splash_scr::player_2_count) +
-                      live.store.get_int(game::splash_scr::player_3_count) +
-                      live.store.get_int(game::splash_scr::player_4_count);
+    EXPECT_EQ(restarted->store.get_int(game::splash_scr::add_island), 4);
+    EXPECT_EQ(restarted->store.get_int(game::splash_scr::income), 15);
+    int boats = 0;
+    for (const std::string* key : game::splash_scr::lane_count) boats += restarted->store.get_int(*key);
     EXPECT_EQ(boats, 29);
 }
 
+std::string policy_name(const ::testing::TestParamInfo<policy>& p) {
+    switch (p.param) {
+        case policy::cheapest: return "cheapest";
+        case policy::roads_first: return "roads_first";
+        case policy::boats_last: return "boats_last";
+    }
+    return "other";
+}
+
 INSTANTIATE_TEST_SUITE_P(players, world_restore,
-                         ::testing::Values(policy::cheapest, policy::roads_first, policy::boats_last));
+                         ::testing::Values(policy::cheapest, policy::roads_first, policy::boats_last), policy_name);
 
 }  // namespace

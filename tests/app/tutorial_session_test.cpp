@@ -230,8 +230,8 @@ TEST_F(tutorial_session, quitting_mid_way_replays_it_from_the_first_stage_with_t
 TEST_F(tutorial_session, a_finished_tutorial_hands_lane_1_its_first_boat_or_its_stand_in) {
     struct outcome {
         int add_boat, lane_1_count;
-        bool first_boat_sails;
-        int lane_1_boats;  // shown boats tagged for lane 1
+        bool first_boat_sails;  // else it has given way to a stand-in and is gone
+        int lane_1_boats;       // shown boats tagged for lane 1
     };
     for (const outcome o : {outcome{1, 0, true, 1}, outcome{3, 2, false, 3}}) {
         session s;
@@ -242,11 +242,16 @@ TEST_F(tutorial_session, a_finished_tutorial_hands_lane_1_its_first_boat_or_its_
         s.store.set_int(splash_scr::player_1_count, o.lane_1_count);
         ASSERT_TRUE(s.load());
         s.run(0.5);
-        qm::object& first = s.object("player_1_first");
-        EXPECT_EQ(first.shown(), o.first_boat_sails) << "add_boat " << o.add_boat;
-        if (o.first_boat_sails) {
+        if (!o.first_boat_sails) {
+            EXPECT_THROW(s.object("player_1_first"), std::runtime_error) << "add_boat " << o.add_boat;
+        } else {
+            qm::object& first = s.object("player_1_first");
+            EXPECT_TRUE(first.shown());
             EXPECT_TRUE(first.get<game::player_1_scr>()->enabled());
             EXPECT_FALSE(first.get<game::player_1_first_scr>()->enabled());
+            // An ordinary lane-1 boat: the player can tap it and it keeps its distance.
+            EXPECT_TRUE(first.child(size_t{1})->shown()) << "its tap target";
+            EXPECT_TRUE(first.child(size_t{2})->get<game::traffic_control_scr>()->enabled()) << "its spacing";
         }
         EXPECT_EQ(static_cast<int>(s.w.find_all_by_tag("player_1").size()), o.lane_1_boats) << "add_boat " << o.add_boat;
         EXPECT_FALSE(s.object("caracter_image").get<qm::ui_image>() == nullptr);

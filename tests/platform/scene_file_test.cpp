@@ -1,6 +1,11 @@
-// Scene files: what they build, and how a malformed one is reported.
+// Scene files: what they build, how a malformed one is reported, and that a
+// file changed between two loads is read afresh.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/engine.hpp"
@@ -96,6 +101,31 @@ TEST_F(scene_file_test, malformed_scenes_name_the_file_the_json_path_and_the_pro
             EXPECT_EQ(msg.find('\n'), std::string::npos) << "one line: " << msg;
         }
     }
+}
+
+// Loads keep the parsed files; a file whose text changed is parsed again,
+// the scene's own file and its includes alike.
+TEST_F(scene_file_test, a_file_changed_between_two_loads_is_read_afresh) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("qm-scene-reload-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    auto write = [&](const char* name, const std::string& text) { std::ofstream(dir / name) << text; };
+    auto scene = [&](const char* own, const char* included) {
+        write("s.json", std::string(R"({"objects": [{"name": ")") + own + R"("}, {"include": "part.json"}]})");
+        write("part.json", std::string(R"({"objects": [{"name": ")") + included + R"("}]})");
+    };
+    const std::string old_dir = qm::scene_dir();
+    qm::set_scene_dir(dir.string());
+    write("scenes.json", R"({"S": "s.json"})");
+    scene("a", "p1");
+    ASSERT_TRUE(qm::load_scene(w, "S"));
+    EXPECT_TRUE(w.find("a") && w.find("p1"));
+    scene("b", "p2");
+    ASSERT_TRUE(qm::load_scene(w, "S"));
+    EXPECT_TRUE(w.find("b") && w.find("p2"));
+    EXPECT_FALSE(w.find("a") || w.find("p1"));
+    qm::set_scene_dir(old_dir);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -21,9 +21,8 @@ protected:
         g.build();
         g.lane_routes(1);
         tutorial = &g.cam->add<game::tutorial_scr>();
-        // A finished tutorial with boats bought: its entry leaves the first boat to its script.
+        // A finished tutorial that does not know this boat: its entry leaves it to its script.
         g.store.set_int(game::splash_scr::tutorial, 1);
-        g.store.set_int(game::splash_scr::add_boat, 3);
         boat = &g.w.create("player_1_first");
         follower = &boat->add<qm::path_follower>();
         follower->speed = 15;
@@ -31,7 +30,6 @@ protected:
         script = &boat->add<game::player_1_first_scr>();
         second = &g.loop_path("second_road", -11, 14, 8, 10);
         script->second_road = second->id();
-        tutorial->player_1_first = boat->id();
         g.w.activate_pending();
     }
     game_world g;

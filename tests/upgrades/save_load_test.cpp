@@ -150,7 +150,7 @@ TEST(save_load_test, the_docks_pipes_and_big_docks_of_the_road_level_come_back) 
         int road;
         int dock_boats;  // ada_3_boat_1.. shown
         int dock_sets;   // iskele_set_1.. shown
-        int pipes;       // pipes with their ships
+        int pipes;       // pipes with their ships and the oil island's derrick, tanks, pump jack
         int big_docks;   // big docks with their cruisers
     };
     const road_case cases[] = {{5, 0, 0, 0, 0}, {6, 1, 0, 0, 0}, {7, 2, 1, 0, 0},
@@ -163,6 +163,10 @@ TEST(save_load_test, the_docks_pipes_and_big_docks_of_the_road_level_come_back) 
         EXPECT_EQ(g->iskele_set_2->shown(), c.dock_sets >= 2);
         EXPECT_EQ(shown_count(g->pipes), c.pipes);
         EXPECT_EQ(shown_count(g->oil_ships), c.pipes);
+        EXPECT_EQ(shown_count({g->island_4->child(size_t{6}), g->island_4->child(size_t{7}),
+                               g->island_4->child(size_t{8})}),
+                  c.pipes)
+            << "the oil island's structures that come with the pipes";
         EXPECT_EQ(shown_count(g->big_docks), c.big_docks);
         EXPECT_EQ(shown_count(g->cruisers), c.big_docks);
         const bool swapped = c.road >= 6;
@@ -195,6 +199,24 @@ TEST(save_load_test, the_prop_groups_earned_by_the_counter_come_back) {
         EXPECT_EQ(g->hilal_mesh->blend_weights.empty() ? 0.0f : g->hilal_mesh->blend_weights[0],
                   crescent ? 99.0f : 0.0f);
     }
+}
+
+// After a restart the first boat has already given way to its stand-in: a
+// purchase while lane 1 holds its one counted boat brings no second stand-in,
+// which the next restart would not show.
+TEST(save_load_test, after_a_restart_the_first_boat_gives_way_no_second_time) {
+    auto g = restored([](qm::store& s) {
+        s.set_int(splash_scr::open_road_no, 2);
+        s.set_int(splash_scr::add_boat, 3);
+        s.set_int(splash_scr::player_1_count, 1);
+        s.set_int(splash_scr::player_2_count, 1);
+    });
+    ASSERT_EQ(g->boats_on_lane(1), 1 + 1) << "the counted boat and the stand-in";
+    g->fx->add_boat(true);  // lane 2: 1 < 1 is false
+    g->frames(1);
+    EXPECT_EQ(g->store.get_int(splash_scr::player_2_count), 2);
+    EXPECT_EQ(g->boats_on_lane(2), 2);
+    EXPECT_EQ(g->boats_on_lane(1), 1 + 1) << "what the next restart shows";
 }
 
 // The tutorial's entry may reset a first run's progress; the restore must
