@@ -180,11 +180,10 @@ void save_load_scr::get_load() {
         if (road >= 9 + k) {
             world.show(pipes[k]);
             world.show(ships[k]);
-            // The oil island's structure that live play shows with this pipe
-            // (children 6, 7, 8): without it a restart would look like a lost
-            // purchase. Only shown, as live play does; nothing else changes.
+            // The oil island's works that live play shows with this pipe:
+            // without them a restart would look like a lost purchase.
             if (qm::object* o = world.get(island_4))
-                if (qm::object* c = o->child(static_cast<size_t>(6 + k))) c->show(true);
+                if (qm::object* c = oil_island_work(*o, static_cast<size_t>(k))) c->show(true);
         }
         if (road >= 12 + k) {
             world.show(docks[k]);

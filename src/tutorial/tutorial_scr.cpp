@@ -109,11 +109,11 @@ void tutorial_scr::entry() {
             if (first) w().destroy(*first);
         } else if (first) {
             // An ordinary lane-1 boat, as the tutorial's closing tap leaves it:
-            // tap target (child 1) shown, spacing (child 2) on.
+            // tap target shown, spacing on.
             if (auto* scripted = first->get<player_1_first_scr>()) scripted->set_enabled(false);
             if (auto* lane = first->get<player_1_scr>()) lane->set_enabled(true);
-            if (qm::object* tap = first->child(size_t{1})) tap->show(true);
-            if (qm::object* look = first->child(size_t{2}))
+            if (qm::object* tap = boat_tap_target(*first)) tap->show(true);
+            if (qm::object* look = boat_look_ahead(*first))
                 if (auto* spacing = look->get<traffic_control_scr>()) spacing->set_enabled(true);
             first->show(true);
         }
