@@ -52,6 +52,18 @@ bool in_templates(const qm::object& o) {
     return false;
 }
 
+// {"do":"sounds"}: the sounds started since the last ask, oldest first, as the
+// silent device noted them.
+json take_sounds(qm::world& w) {
+    auto* device = dynamic_cast<qm::null_audio*>(w.svc().audio);
+    if (!device) throw command_error("this session plays its sounds aloud and notes none");
+    json list = json::array();
+    for (const auto& r : device->take())
+        list.push_back({{"clip", r.clip}, {"volume", r.volume}, {"pitch", r.pitch}, {"object", r.object},
+                        {"source", r.index}});
+    return list;
+}
+
 }  // namespace
 
 driver::driver(qm::world& w, int fps) : w_(w), step_(1.0 / fps) {}
@@ -248,6 +260,8 @@ json driver::dispatch(const json& cmd) {
         json list = json::array();
         for (qm::object* o : w_.find_all_by_tag(tag)) list.push_back(state_of(o->id()));
         out["objects"] = list;
+    } else if (op == "sounds") {
+        out["sounds"] = take_sounds(w_);
     } else if (op == "log") {
         out["lines"] = qm::log::take_lines();
     } else if (op == "screenshot") {

@@ -20,6 +20,14 @@ std::string default_data_dir() {
     return "quillmoor-data";
 }
 
+std::string default_settings_file() {
+    fs::path dir;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) dir = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home) dir = fs::path(home) / ".config";
+    else return "quillmoor-settings.json";
+    return (dir / "quillmoor" / "settings.json").string();
+}
+
 std::string asset_dir() {
     if (const char* env = std::getenv("QUILLMOOR_ASSETS"); env && *env) return env;
     std::error_code ec;
@@ -48,6 +56,7 @@ bool open_session(session& s, const options& o, bool persistent, std::string& er
     qm::set_scene_dir(assets + "/scenes");
     qm::set_model_dir(assets + "/models");
     qm::set_sprite_dir(QM_BUILD_ASSET_DIR "/ui");
+    qm::set_sound_dir(QM_BUILD_ASSET_DIR "/sounds");
     qm::set_font_path(font_file());
 
     if (persistent) {
@@ -59,11 +68,17 @@ bool open_session(session& s, const options& o, bool persistent, std::string& er
         if (fs::exists(log_file, ec) && fs::file_size(log_file, ec) > (1u << 20)) fs::remove(log_file, ec);
         qm::log::set_file(log_file.string());
         s.store = qm::open_sqlite_store((fs::path(s.data_dir) / "progress.db").string());
+        // Tests and scripts with their own data folder keep their settings
+        // there too, away from the player's.
+        s.choices.open(o.data_dir.empty() ? default_settings_file() : (fs::path(s.data_dir) / "settings.json").string());
     } else {
         s.store = std::make_unique<qm::memory_store>();
     }
     s.world.svc().progress = s.store.get();
     s.world.svc().vibration = &s.haptics;
+    s.audio = std::make_unique<qm::null_audio>(&s.world);
+    s.world.svc().audio = s.audio.get();
+    s.world.svc().choices = &s.choices;
     s.world.svc().developer = o.dev;
     s.world.rng().seed(o.seed);
     qm::use_scene_files(s.world);

@@ -49,6 +49,8 @@ public:
          add_island_button_activity = false;
 
     static void reflect(qm::type_builder<ui_scr>& t);
+    /// Puts the sound switch where the player left it last time.
+    void start() override;
 
     /// Re-evaluates every button's price label, message and flag from the
     /// store, then paints them (set_colors).
