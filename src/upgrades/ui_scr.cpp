@@ -339,7 +339,7 @@ void ui_scr::income_button_click_Up() { click_up(upgrade::income); }
 void ui_scr::add_island_button_click_down() { click_down(upgrade::island); }
 void ui_scr::add_island_button_click_Up() { click_up(upgrade::island); }
 
-void ui_scr::start() {
+void ui_scr::awake() {
     if (qm::settings* s = w().svc().choices; s && !s->get_bool(kSoundSetting, true)) sound_off_click();
 }
 
