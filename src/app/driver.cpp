@@ -58,9 +58,11 @@ json take_sounds(qm::world& w) {
     auto* device = dynamic_cast<qm::null_audio*>(w.svc().audio);
     if (!device) throw command_error("this session plays its sounds aloud and notes none");
     json list = json::array();
+    // Six decimals: the float's own digits, not its double's.
+    auto round6 = [](float v) { return std::round(static_cast<double>(v) * 1e6) / 1e6; };
     for (const auto& r : device->take())
-        list.push_back({{"clip", r.clip}, {"volume", r.volume}, {"pitch", r.pitch}, {"object", r.object},
-                        {"source", r.index}});
+        list.push_back({{"clip", r.clip}, {"volume", round6(r.volume)}, {"pitch", round6(r.pitch)},
+                        {"object", r.object}, {"source", r.index}});
     return list;
 }
 
