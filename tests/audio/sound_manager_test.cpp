@@ -49,23 +49,31 @@ protected:
     }
 };
 
+// The four sounds as plain functions (a table of member pointers trips the
+// sanitizer build's compiler).
+using play_fn = void (*)(game::SoundManager&);
+void tap(game::SoundManager& m) { m.PlayShipClick(); }
+void money(game::SoundManager& m) { m.PlayMoneyIncome(); }
+void advert(game::SoundManager& m) { m.PlayAdvertisementReady(); }
+void button(game::SoundManager& m) { m.PlayButtonSound(); }
+
 bool in(const std::vector<std::string>& list, const std::string& s) {
     return std::find(list.begin(), list.end(), s) != list.end();
 }
 
 TEST_F(sound_manager_test, each_sound_has_its_clip_and_volume_and_the_sources_turn_from_index_1) {
     struct kind {
-        void (game::SoundManager::*play)();
+        play_fn play;
         const std::vector<std::string>* clips;  // null: the fixed clip
         const char* fixed;
         float volume;
     };
-    const kind kinds[] = {{&game::SoundManager::PlayShipClick, &kTaps, nullptr, 0.5f},
-                          {&game::SoundManager::PlayMoneyIncome, &kCoins, nullptr, 0.11f},
-                          {&game::SoundManager::PlayAdvertisementReady, nullptr, "offer_jingle", 1.0f},
-                          {&game::SoundManager::PlayButtonSound, nullptr, "button_click", 0.66f},
-                          {&game::SoundManager::PlayShipClick, &kTaps, nullptr, 0.5f}};
-    for (const kind& k : kinds) (sound->*k.play)();
+    const kind kinds[] = {{tap, &kTaps, nullptr, 0.5f},
+                          {money, &kCoins, nullptr, 0.11f},
+                          {advert, nullptr, "offer_jingle", 1.0f},
+                          {button, nullptr, "button_click", 0.66f},
+                          {tap, &kTaps, nullptr, 0.5f}};
+    for (const kind& k : kinds) k.play(*sound);
 
     auto played = device->take();
     ASSERT_EQ(played.size(), 5u);
@@ -104,15 +112,14 @@ TEST_F(sound_manager_test, fixed_clips_keep_the_pitch_the_last_random_sound_left
 
 TEST_F(sound_manager_test, random_pitches_and_clips_cover_their_whole_inclusive_ranges) {
     struct range {
-        void (game::SoundManager::*play)();
+        play_fn play;
         float low, high;
         const std::vector<std::string>* clips;
     };
-    for (const range& r : {range{&game::SoundManager::PlayShipClick, 0.75f, 1.25f, &kTaps},
-                           range{&game::SoundManager::PlayMoneyIncome, 0.95f, 1.2f, &kCoins}}) {
+    for (const range& r : {range{tap, 0.75f, 1.25f, &kTaps}, range{money, 0.95f, 1.2f, &kCoins}}) {
         float lo = 10, hi = 0;
         std::vector<std::string> heard;
-        for (int i = 0; i < 4000; ++i) (sound->*r.play)();
+        for (int i = 0; i < 4000; ++i) r.play(*sound);
         for (const auto& rec : device->take()) {
             lo = std::min(lo, rec.pitch);
             hi = std::max(hi, rec.pitch);
