@@ -121,10 +121,10 @@ def boat_tap(variant):
         part = bandpass(raw[j * step:(j + 1) * step + 400], centre, 0.9)
         sweep = mix_into(sweep, [v * math.sin(math.pi * min(1.0, i / len(part))) for i, v in enumerate(part)],
                          j * step / RATE)
-    splash = envelope(lowpass(sweep, 5000), 0.03, 0.09)
+    splash = envelope(lowpass(sweep, 5000), 0.03, 0.12)
     out = mix_into([], knock)
     mix_into(out, strike, 0.0, 0.6)
-    mix_into(out, splash, 0.035, 0.9)
+    mix_into(out, splash, 0.035, 3.2)
     return out
 
 
