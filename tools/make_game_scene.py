@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 # The scene's parts, one module each.
 import economy  # noqa: E402
 import game_rules as rules  # noqa: E402
+import make_sounds as sounds  # noqa: E402
 import scene_canals as canals  # noqa: E402
 import scene_islands as islands  # noqa: E402
 import scene_panel as panel  # noqa: E402
@@ -48,6 +49,13 @@ BOAT_SPEED = rules.CRUISE_SPEED
 INCOME = economy.INCOME
 PRICES = {"add_road": economy.ROAD_PRICES, "add_boat": economy.BOAT_PRICES,
           "income": economy.INCOME_PRICES, "add_island": economy.ISLAND_PRICES}
+
+
+def sound_manager():
+    """The sound effects: the clips tools/make_sounds.py makes, four sources taken in turn."""
+    manager = {"type": "SoundManager", "shipTapSounds": sounds.TAP, "moneyClickSounds": sounds.MONEY,
+               "advertReady": sounds.ADVERT, "buttonSound": sounds.BUTTON}
+    return {"name": "SoundManager", "components": [{"type": "audio_source"} for _ in range(4)] + [manager]}
 
 
 def r3(v):
@@ -304,7 +312,7 @@ def main():
     canvas["children"] += tutorial.canvas_objects()
 
     world_objects = [
-        {"name": "SYSTEMS", "children": [{"name": "SoundManager", "components": {"SoundManager": {}}}]},
+        {"name": "SYSTEMS", "children": [sound_manager()]},
         {"name": "PerminCalculator", "components": {"PerminCalculator": {}}},
         {"name": "sea", "components": {"water": {"size": list(islands.WATER_SIZE), "shores": shores}}},
         {"include": "first_island_scenery.json"},

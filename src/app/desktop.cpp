@@ -1,6 +1,7 @@
 #include "app/desktop.hpp"
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 
@@ -55,8 +56,13 @@ int run_desktop(const options& o) {
         std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
         return 1;
     }
-    qm::openal_audio audio;
-    if (!audio.open(error)) qm::log::notice(error);
+    // The title has no sounds, so the speaker can come after it is built.
+    if (auto speaker = std::make_unique<qm::openal_audio>(); speaker->open(error)) {
+        s.audio = std::move(speaker);
+        s.world.svc().audio = s.audio.get();
+    } else {
+        qm::log::notice(error);
+    }
 
     {
         qm::gl_renderer renderer;

@@ -53,6 +53,20 @@ bool in_templates(const qm::object& o) {
     return false;
 }
 
+// {"do":"sounds"}: the sounds started since the last ask, oldest first, as the
+// silent device noted them.
+json take_sounds(qm::world& w) {
+    auto* device = dynamic_cast<qm::null_audio*>(w.svc().audio);
+    if (!device) throw command_error("this session plays its sounds aloud and notes none");
+    json list = json::array();
+    // Six decimals: the float's own digits, not its double's.
+    auto round6 = [](float v) { return std::round(static_cast<double>(v) * 1e6) / 1e6; };
+    for (const auto& r : device->take())
+        list.push_back({{"clip", r.clip}, {"volume", round6(r.volume)}, {"pitch", round6(r.pitch)},
+                        {"object", r.object}, {"source", r.index}});
+    return list;
+}
+
 }  // namespace
 
 // A scripted frame is never a stall: it catches up all of itself.
@@ -281,6 +295,8 @@ json driver::on_find(const json& cmd) {
 
 json driver::on_log(const json&) { return {{"lines", qm::log::take_lines()}}; }
 
+json driver::on_sounds(const json&) { return {{"sounds", take_sounds(w_)}}; }
+
 json driver::on_screenshot(const json& cmd) {
     std::string path = need_text(cmd, "path");
     std::string error;
@@ -324,6 +340,7 @@ const std::vector<driver::command>& driver::commands() {
         {"find", &driver::on_find},
         {"state", &driver::on_state},
         {"log", &driver::on_log},
+        {"sounds", &driver::on_sounds},
         {"screenshot", &driver::on_screenshot},
     };
     return table;

@@ -53,6 +53,7 @@ private:
     qm::json on_find(const qm::json& cmd);
     qm::json on_state(const qm::json& cmd);
     qm::json on_log(const qm::json& cmd);
+    qm::json on_sounds(const qm::json& cmd);
     qm::json on_screenshot(const qm::json& cmd);
 
     const qm::field_desc& pick_field(const qm::component& c, const qm::json& cmd) const;

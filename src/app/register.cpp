@@ -35,6 +35,7 @@ void register_all_types() {
     register_render_types();
     register_camera_types();
     register_ui_types();
+    register_audio_types();
 
     using namespace game;
     register_type<splash_scr>("splash_scr");

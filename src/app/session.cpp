@@ -29,6 +29,14 @@ std::string default_data_dir() {
     return "quillmoor-data";
 }
 
+std::string default_settings_file() {
+    fs::path dir;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) dir = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home) dir = fs::path(home) / ".config";
+    else return "quillmoor-settings.json";
+    return (dir / "quillmoor" / "settings.json").string();
+}
+
 std::string asset_dir() {
     if (const char* env = std::getenv("QUILLMOOR_ASSETS"); env && *env) return env;
     std::error_code ec;
@@ -128,6 +136,7 @@ bool open_session(session& s, const options& o, storage where, std::string& erro
     qm::set_scene_dir(assets + "/scenes");
     qm::set_model_dir(assets + "/models");
     qm::set_sprite_dir(QM_BUILD_ASSET_DIR "/ui");
+    qm::set_sound_dir(QM_BUILD_ASSET_DIR "/sounds");
     qm::set_font_path(font_file());
 
     if (where != storage::memory) {
@@ -146,11 +155,17 @@ bool open_session(session& s, const options& o, storage where, std::string& erro
                 error = cannot + store_notice(qm::log::take_all());
                 return false;
             }
+            // Tests and scripts with their own data folder keep their settings
+            // there too, away from the player's.
+            s.choices.open(o.data_dir.empty() ? default_settings_file() : (fs::path(dir) / "settings.json").string());
         }
     }
     if (where == storage::memory) s.store = std::make_unique<qm::memory_store>();
     s.world.svc().progress = s.store.get();
     s.world.svc().vibration = &s.haptics;
+    s.audio = std::make_unique<qm::null_audio>(&s.world);
+    s.world.svc().audio = s.audio.get();
+    s.world.svc().choices = &s.choices;
     s.world.svc().developer = o.dev;
     s.world.rng().seed(o.seed);
     qm::use_scene_files(s.world);

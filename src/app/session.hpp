@@ -14,6 +14,10 @@ inline const std::string game_scene = "Material Scene";
 inline const std::string title_scene = "Title";  // where a desktop start begins
 
 struct session {
+    // Declared before the world so that they outlive it: the world's sources
+    // let go of the device as the world ends.
+    std::unique_ptr<qm::audio_device> audio;
+    qm::settings choices;
     qm::world world;
     std::unique_ptr<qm::store> store;
     qm::null_haptics haptics;
@@ -22,6 +26,8 @@ struct session {
 
 /// $XDG_DATA_HOME/quillmoor, or ~/.local/share/quillmoor.
 std::string default_data_dir();
+/// $XDG_CONFIG_HOME/quillmoor/settings.json, or ~/.config/quillmoor/settings.json.
+std::string default_settings_file();
 /// Folder of the game's assets (scenes, models, icons).
 std::string asset_dir();
 
@@ -41,9 +47,11 @@ enum class storage {
 /// denied", "read-only file system", ...
 std::string data_dir_problem(const std::string& dir);
 
-/// Registers types, points the engine at the assets, opens the store and the
-/// log file as `where` says, and wires the world's services. Returns false
-/// with one line in `error` when it cannot.
+/// Registers types, points the engine at the assets, opens the store, the log
+/// file and the settings file as `where` says (the player's own settings, one
+/// beside --data-dir, or none at all in memory), and wires the world's
+/// services: a silent sound device that notes what played (the desktop swaps
+/// in its speaker). Returns false with one line in `error` when it cannot.
 bool open_session(session& s, const options& o, storage where, std::string& error);
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 // Everything a game component may use of the engine.
+#include "platform/audio.hpp"
 #include "platform/collision.hpp"
 #include "platform/frame_clock.hpp"
 #include "platform/haptics.hpp"
@@ -8,6 +9,7 @@
 #include "platform/path.hpp"
 #include "platform/random.hpp"
 #include "platform/refs.hpp"
+#include "platform/settings.hpp"
 #include "platform/store.hpp"
 #include "platform/tween.hpp"
 #include "platform/view.hpp"

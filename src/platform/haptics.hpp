@@ -1,6 +1,8 @@
 #pragma once
-// Vibration. Phones get a backend with a motor; desktop, web and tests use
-// null_haptics, which only notes the request.
+// Vibration. Phones get a backend with a motor; the desktop and tests use
+// null_haptics, which only notes the request. The web build is to get a
+// backend of its own around the browser's navigator.vibrate(milliseconds)
+// (phones' browsers that have it buzz; elsewhere the call does nothing).
 #include <cstdint>
 
 namespace qm {

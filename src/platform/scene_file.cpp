@@ -1,5 +1,6 @@
 #include "scene_file.hpp"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -182,12 +183,22 @@ private:
 
     void components(object& o, const json& v, const std::string& file, const std::string& path,
                     std::vector<pending_fields>& out) {
+        // A list may hold one type several times (four audio sources): the
+        // n-th entry of a type is the object's n-th component of that type.
+        std::vector<std::string> seen;
         auto one = [&](const std::string& type_name, const json& values, const std::string& p) {
             if (!values.is_object()) fail(file, p, "expected an object of field values");
             const type_desc* t = find_type(type_name);
             if (!t) fail(file, p, "unknown component type \"" + type_name + "\"");
             // A "use" entry overrides the clone's component of that type.
-            component* c = o.get(type_name);
+            auto nth = std::count(seen.begin(), seen.end(), type_name);
+            seen.push_back(type_name);
+            component* c = nullptr;
+            for (const auto& existing : o.components())
+                if (&existing->type() == t && nth-- == 0) {
+                    c = existing.get();
+                    break;
+                }
             if (!c) c = &o.add(*t);
             json fields = values;
             if (fields.contains("type")) fields.erase("type");

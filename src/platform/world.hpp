@@ -43,6 +43,7 @@ class input_state;
 class random;
 class haptics;
 class audio_device;
+class settings;
 
 /// Handle of a scene object: index into the world's slot table plus the
 /// slot's generation at creation. Reads as empty once the object is gone.
@@ -235,6 +236,8 @@ struct services {
     store* progress = nullptr;
     haptics* vibration = nullptr;
     audio_device* audio = nullptr;
+    /// The player's choices that are not progress (sound on or off).
+    settings* choices = nullptr;
     /// Developer session (--dev): debug keys and tools are live.
     bool developer = false;
 };

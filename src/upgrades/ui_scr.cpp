@@ -20,6 +20,8 @@ constexpr float kMessageFont = 22;
 const qm::color kEnabledTint{1, 1, 1, 1};
 const qm::color kDisabledTint{200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 125 / 255.0f};
 const qm::color kPressedTint{1, 213 / 255.0f, 45 / 255.0f, 1};
+// The sound switch outlives a run as a setting, apart from the progress keys.
+constexpr const char* kSoundSetting = "sound";
 
 // Per-upgrade members, indexed by `upgrade`.
 struct upgrade_members {
@@ -334,13 +336,19 @@ void ui_scr::income_button_click_Up() { click_up(upgrade::income); }
 void ui_scr::add_island_button_click_down() { click_down(upgrade::island); }
 void ui_scr::add_island_button_click_Up() { click_up(upgrade::island); }
 
+void ui_scr::awake() {
+    if (qm::settings* s = w().svc().choices; s && !s->get_bool(kSoundSetting, true)) sound_off_click();
+}
+
 void ui_scr::sound_off_click() {
+    if (qm::settings* s = w().svc().choices) s->set_bool(kSoundSetting, false);
     w().show(SYSTEMS, false);
     w().show(sound_on_img, false);
     w().show(sound_off_img, true);
 }
 
 void ui_scr::sound_on_click() {
+    if (qm::settings* s = w().svc().choices) s->set_bool(kSoundSetting, true);
     w().show(SYSTEMS, true);
     w().show(sound_on_img, true);
     w().show(sound_off_img, false);

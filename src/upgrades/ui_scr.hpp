@@ -48,6 +48,9 @@ public:
          add_island_button_activity = false;
 
     static void reflect(qm::type_builder<ui_scr>& t);
+    /// Puts the sound switch where the player left it last time, before any
+    /// first-frame handler can make a sound.
+    void awake() override;
 
     /// Re-evaluates every button's price label, message and flag from the
     /// store, then paints them (set_colors).

@@ -253,6 +253,45 @@ TEST_F(app_process, a_data_dir_on_a_read_only_mount_is_named_as_such) {
     EXPECT_TRUE(fs::is_empty(shared)) << "nothing was written";
 }
 
+TEST_F(app_process, a_data_dir_keeps_the_sound_switch_beside_the_save_and_scripts_read_the_sounds) {
+    // The player's own settings folder must stay untouched by test sessions.
+    const fs::path data = tmp_ / "data", config = tmp_ / "config", home = tmp_ / "home";
+    const std::string env = "XDG_CONFIG_HOME='" + config.string() + "' HOME='" + home.string() + "'";
+    const std::string args = "--headless --data-dir '" + data.string() + "'";
+    run_result first = run(args,
+                           "{\"do\":\"frames\",\"count\":2}\n{\"do\":\"sounds\"}\n"
+                           "{\"do\":\"call\",\"component\":\"SoundManager\",\"op\":\"PlayShipClick\"}\n"
+                           "{\"do\":\"sounds\"}\n"
+                           "{\"do\":\"call\",\"component\":\"ui_scr\",\"op\":\"sound_off_click\"}\n",
+                           env);
+    ASSERT_EQ(first.code, 0) << first.err;
+    auto a = lines_of(first.out);
+    ASSERT_EQ(a.size(), 5u) << first.out;
+    EXPECT_NE(a[3].find("\"clip\":\"boat_tap_"), std::string::npos) << a[3];
+    EXPECT_NE(a[3].find("\"volume\":0.5"), std::string::npos) << a[3];
+    EXPECT_NE(a[3].find("\"object\":\"SoundManager\""), std::string::npos) << a[3];
+    EXPECT_EQ(a[3].find("\"clip\":\"boat_tap_", a[3].find("boat_tap_") + 1), std::string::npos)
+        << "each ask hands out only the sounds since the last";
+    EXPECT_TRUE(fs::exists(data / "settings.json"));
+    EXPECT_FALSE(fs::exists(config)) << "not the player's settings";
+    EXPECT_FALSE(fs::exists(home));
+
+    run_result second = run(args,
+                            "{\"do\":\"frames\",\"count\":2}\n{\"do\":\"state\",\"object\":\"SYSTEMS\"}\n"
+                            "{\"do\":\"sounds\"}\n",
+                            env);
+    auto b = lines_of(second.out);
+    ASSERT_EQ(b.size(), 3u) << second.out << second.err;
+    EXPECT_NE(b[1].find("\"shown\":false"), std::string::npos) << "still muted after the restart: " << b[1];
+    EXPECT_NE(b[2].find("\"sounds\":[]"), std::string::npos) << b[2];
+
+    // Without --data-dir a script keeps its settings in memory only.
+    run_result bare = run("--headless", "{\"do\":\"call\",\"component\":\"ui_scr\",\"op\":\"sound_off_click\"}\n", env);
+    EXPECT_EQ(bare.code, 0) << bare.err;
+    EXPECT_FALSE(fs::exists(config));
+    EXPECT_FALSE(fs::exists(home));
+}
+
 TEST_F(app_process, screenshot_of_the_game_scene) {
     const char* bin = std::getenv("QM_BIN_DIR");
     fs::path shots = fs::path(bin) / "screenshots";

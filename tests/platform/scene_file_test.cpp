@@ -70,6 +70,19 @@ TEST_F(scene_file_test, builds_objects_components_references_and_template_uses) 
     EXPECT_EQ(w.find_all_by_tag("player_1").size(), 1u) << "templates themselves are not in play";
 }
 
+TEST_F(scene_file_test, a_list_may_give_an_object_several_components_of_one_type) {
+    const char* text = R"({
+      "templates": [{"name": "speaker", "components": [{"type": "holder", "count": 1}, {"type": "holder", "count": 2}]}],
+      "objects": [{"use": "speaker", "name": "left", "components": [{"type": "holder"}, {"type": "holder", "count": 5},
+                                                                     {"type": "holder", "count": 9}]}]})";
+    qm::load_scene_text(w, text, "test.json");
+    std::vector<int> counts;
+    for (const auto& c : w.find("left")->components())
+        if (auto* h = dynamic_cast<holder*>(c.get())) counts.push_back(h->count);
+    // The n-th entry of a type sets the n-th component of that type; one more is added.
+    EXPECT_EQ(counts, (std::vector<int>{1, 5, 9}));
+}
+
 struct bad_case {
     const char* text;
     const char* expect;  // part of the one-line message

@@ -122,7 +122,9 @@ public:
         roads = &cam->add<game::road_scr>();
 
         permin = &w.create("PerminCalculator").add<game::PerminCalculator>();
-        sound = &w.create("SoundManager").add<game::SoundManager>();
+        qm::object& speakers = w.create("SoundManager");
+        for (int i = 0; i < 4; ++i) speakers.add<qm::audio_source>();
+        sound = &speakers.add<game::SoundManager>();
         traffic = &w.create("traffic");
         w.activate_pending();
     }

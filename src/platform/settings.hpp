@@ -1,0 +1,39 @@
+#pragma once
+// The player's choices that are not progress (sound on or off, later more):
+// a small JSON file, read once and written whole, atomically, on every
+// change. A missing file means the defaults; a damaged file or a value of the
+// wrong kind is reported in one line and falls back to the default.
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace qm {
+
+class settings {
+public:
+    /// Kept in memory only until `open` names a file.
+    settings() = default;
+
+    /// Reads `file` now and writes it on every change from here on. A file
+    /// that does not exist yet is not an error.
+    void open(std::string file);
+    /// The file in use; empty when the settings live in memory only.
+    const std::string& file() const { return file_; }
+
+    /// The choice `key`, or `fallback` when unset or not true/false (the
+    /// latter said once in one line).
+    bool get_bool(std::string_view key, bool fallback) const;
+    /// Sets the choice and writes the file (a failed write is one line; the
+    /// choice still holds for this run).
+    void set_bool(std::string_view key, bool value);
+
+private:
+    void write() const;
+
+    std::string file_;
+    nlohmann::json values_ = nlohmann::json::object();
+    mutable nlohmann::json reported_ = nlohmann::json::object();  // keys already complained about
+};
+
+}  // namespace qm
