@@ -340,8 +340,8 @@ const std::vector<driver::command>& driver::commands() {
         {"find", &driver::on_find},
         {"state", &driver::on_state},
         {"log", &driver::on_log},
-        {"sounds", &driver::on_sounds},
         {"screenshot", &driver::on_screenshot},
+        {"sounds", &driver::on_sounds},
     };
     return table;
 }

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "log.hpp"
-#include "text_file.hpp"
+#include "internal/text_file.hpp"
 
 namespace qm {
 
