@@ -290,7 +290,10 @@ void house_ads::build_card(world& w) {
     title.outline = {3};
     title.outline_color = kNavy;
     // The copy well; a rewarded card says there what the countdown is for.
-    if (!card_.rewarded) label(w, card, "body", kWellAt, {360, 80}, copy.body, 24, kNavy);
+    if (!card_.rewarded) {
+        label(w, card, "body", kWellAt, {360, 80}, copy.body, 24, kNavy);
+        label(w, card, "action", kRingAt, {200, 50}, "Keep sailing", 28, kNavy);
+    }
 
     if (card_.rewarded) {
         object& ring_back = element(w, card, "ring_back", kRingAt, {kRingSize, kRingSize});
