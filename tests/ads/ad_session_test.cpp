@@ -3,9 +3,13 @@
 // interstitial countdown and rewarded ad, one JSON line at a time.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
+#include "app/ad_settings.hpp"
 #include "app/driver.hpp"
 #include "app/session.hpp"
 #include "platform/scene_file.hpp"
@@ -20,10 +24,20 @@ struct step_case {
 class ad_session : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The build's ad units, whatever settings file this machine has.
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        saved_ = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("XDG_CONFIG_HOME", "/nonexistent-quillmoor-test", 1);
         std::string error;
         ASSERT_TRUE(app::open_session(s_, app::options{}, false, error)) << error;
         ASSERT_TRUE(qm::load_scene(s_.world, app::game_scene));
         d_ = std::make_unique<app::driver>(s_.world, 60);
+    }
+    void TearDown() override {
+        if (saved_)
+            setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
     }
     void play(const std::vector<step_case>& steps) {
         for (const step_case& c : steps) {
@@ -31,6 +45,7 @@ protected:
             EXPECT_NE(answer.find(c.answer_has), std::string::npos) << c.command << "\n -> " << answer;
         }
     }
+    std::optional<std::string> saved_;
     app::session s_;
     std::unique_ptr<app::driver> d_;
 };
@@ -44,7 +59,7 @@ TEST_F(ad_session, start_up_banner_and_social) {
         {R"({"do":"ads"})", R"("position":"bottom_center")"},
         {R"({"do":"ads","format":"banner","event":"load_fail"})", R"("ok":true)"},
         {R"({"do":"wait","seconds":130})", R"("ok":true)"},
-        {R"({"do":"ads"})", R"("banner":{"0000000000000001":{"background")"},
+        {R"({"do":"ads"})", "\"banner\":{\"" + app::built_ad_config().banner + "\":{\"background\""},
         {R"({"do":"ads"})", R"("load_requests":1,"loading":false,"position")"},  // no retry
         {R"({"do":"social"})", R"("activations":0,"init_calls":1,"initialised":false)"},
         {R"({"do":"social","event":"init_done"})", R"("ok":true)"},
@@ -102,7 +117,7 @@ TEST_F(ad_session, rewarded_ad_for_a_special_ship) {
         {R"({"do":"frames","count":5})", R"("ok":true)"},
         {R"({"do":"get","component":"RewardedAD","field":"reward_gain"})", R"("value":false)"},
         {R"({"do":"get","component":"timer_inter_scr","field":"timer"})", R"("value":120)"},
-        {R"({"do":"ads"})", R"("rewarded":{"0000000000000003":{"load_requests":2,"loading":true)"},
+        {R"({"do":"ads"})", "\"rewarded\":{\"" + app::built_ad_config().rewarded + "\":{\"load_requests\":2,\"loading\":true"},
         {R"({"do":"ads","format":"rewarded","event":"reward"})", R"(no rewarded ad is showing)"},
     });
 }

@@ -77,6 +77,20 @@ TEST(house_ads, a_load_completes_after_half_a_second_to_two) {
     }
 }
 
+// An offer that claimed the loaded ad and was declined leaves it in the
+// network; the next load request reports it loaded again, so the slot's
+// token comes back.
+TEST(house_ads, a_load_while_an_ad_is_ready_reports_it_loaded_again) {
+    house_world g;
+    g.load_ready(true);
+    ASSERT_EQ(g.loaded, 1);
+    g.ads.load_rewarded(kUnit);
+    g.ads.load_rewarded(kUnit);  // joins the first
+    g.pass(2.0);
+    EXPECT_EQ(g.loaded, 2);
+    EXPECT_TRUE(g.ads.is_rewarded_ready(kUnit));
+}
+
 TEST(house_ads, an_interstitial_offers_its_close_button_after_two_seconds) {
     house_world g;
     g.load_ready(false);

@@ -113,6 +113,21 @@ TEST(rewarded_ad, a_closed_ad_reloads_at_once_and_a_claimed_ad_stays_claimed) {
     EXPECT_FALSE(g.rewarded->add_failty);
 }
 
+// A claimed ad whose offer was declined is still in the network; the next
+// load request (the fishing boat's gate makes one) frees the token again.
+TEST(rewarded_ad, a_declined_offer_gets_its_token_back_at_the_next_load) {
+    ad_world g;
+    g.frames(1);
+    std::string error;
+    ASSERT_TRUE(g.ads.finish_load(ad_format::rewarded, kTestAds.rewarded, true, 0, error));
+    g.frames(1);
+    g.rewarded->add_failty = true;  // claimed, then declined: no show
+    g.rewarded->LoadRewarded();
+    ASSERT_TRUE(g.ads.finish_load(ad_format::rewarded, kTestAds.rewarded, true, 0, error)) << error;
+    g.frames(1);
+    EXPECT_FALSE(g.rewarded->add_failty);
+}
+
 TEST(rewarded_ad, events_of_another_ad_unit_change_nothing) {
     ad_world g;
     g.frames(1);

@@ -121,8 +121,10 @@ ad_info house_ads::info(bool rewarded, const std::string& unit) const {
 // ---- full-screen formats --------------------------------------------------------------
 
 void house_ads::load(bool rewarded, const std::string& unit) {
+    // One ad per unit. A load while one is on its way joins it; a load while
+    // one is ready reports it loaded again, as mediation SDKs do.
     slot& s = slots_[{rewarded, unit}];
-    if (s.ready || s.due >= 0) return;  // one ad per unit, loaded or on its way
+    if (s.due >= 0) return;
     s.due = now() + load_delay();
 }
 

@@ -53,9 +53,10 @@ bool scripted_ads::covering() const {
 }
 
 void scripted_ads::load(ad_format f, const std::string& unit) {
+    // Also while an ad is ready: the script may report it loaded again.
     unit_state& s = units_[{f, unit}];
     ++s.load_requests;
-    if (!s.ready) s.loading = true;
+    s.loading = true;
 }
 
 void scripted_ads::show(ad_format f, const std::string& unit) {
