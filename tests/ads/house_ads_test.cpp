@@ -125,8 +125,10 @@ TEST(house_ads, a_rewarded_ad_rewards_at_the_end_of_its_countdown_and_an_early_c
         g.w.set_time_scale(0);  // ads run on real time, also while the game stands still
         g.net().show_rewarded(kUnit);
         g.pass(0);
-        g.pass(c.close_after);
-        g.pass(0);
+        // Real time passes; at 5.05 the press comes before the next frame's
+        // pump, at 30 after it.
+        g.now += c.close_after;
+        if (c.close_after != 5.05) g.pass(0);
         if (c.close_after < 5) {
             EXPECT_EQ(g.card()->child("count")->get<qm::ui_text>()->text, std::to_string(5 - static_cast<int>(c.close_after)));
         }

@@ -164,6 +164,11 @@ bool house_ads::close_offered() const {
 
 void house_ads::close_card(world& w) {
     if (!close_offered()) return;
+    // A count that ran out since the last frame has earned its reward.
+    if (card_.rewarded && !card_.granted && card_seconds() >= kRewardCountdown) {
+        card_.granted = true;
+        post(rewarded.reward_received, card_.unit, ad_reward{"coins", 1}, info(true, card_.unit));
+    }
     full_screen_events& ev = card_.rewarded ? static_cast<full_screen_events&>(rewarded) : interstitial;
     post(ev.hidden, card_.unit, info(card_.rewarded, card_.unit));
     if (object* root = w.get(card_.root)) w.destroy(*root);
