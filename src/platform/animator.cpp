@@ -159,6 +159,7 @@ void animator::reflect(type_builder<animator>& t) {
         .field("entry", &animator::entry)
         .field("speed", &animator::speed)
         .op("play", &animator::play)
+        .op("play", &animator::play_on_layer)
         .op("set_bool", &animator::set_bool)
         .op("set_speed", &animator::set_speed);
 }
@@ -191,6 +192,14 @@ void animator::play(std::string state, float normalized_time) {
         return;
     }
     enter(*s, std::clamp(normalized_time, 0.0f, 1.0f) * s->length);
+}
+
+void animator::play_on_layer(std::string state, int layer, float normalized_time) {
+    if (layer != 0) {
+        log::info("animator on " + obj().name() + ": no layer " + std::to_string(layer));
+        return;
+    }
+    play(std::move(state), normalized_time);
 }
 
 float animator::normalized_time() const {

@@ -83,6 +83,9 @@ public:
     /// Plays `state` from `normalized_time` (0..1 of its length) and poses
     /// its tracks at once. An unknown state is refused with one log line.
     void play(std::string state, float normalized_time);
+    /// The same on a layer; a controller has the one layer 0 (another is
+    /// refused with one log line).
+    void play_on_layer(std::string state, int layer, float normalized_time);
     void set_speed(float s) { speed = s; }
 
     const std::string& current_state() const { return current_; }

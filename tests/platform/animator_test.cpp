@@ -97,8 +97,12 @@ TEST(animator, play_starts_a_state_from_a_normalised_time_and_poses_at_once) {
     EXPECT_NEAR(e.y, 45.0f, 1e-2f);
     qm::log::take_all();
     g.anim->play("fly", 0);
-    EXPECT_EQ(g.anim->current_state(), "spin") << "an unknown state changes nothing";
-    EXPECT_EQ(qm::log::take_all().size(), 1u);
+    g.anim->play_on_layer("walk", 1, 0);
+    EXPECT_EQ(g.anim->current_state(), "spin") << "an unknown state or layer changes nothing";
+    EXPECT_EQ(qm::log::take_all().size(), 2u);
+    g.anim->play_on_layer("walk", 0, 0.5f);
+    EXPECT_EQ(g.anim->current_state(), "walk");
+    EXPECT_NEAR(g.legs->local_position().x, 1.0f, 1e-4f);
 }
 
 TEST(animator, boolean_parameters_switch_states) {
