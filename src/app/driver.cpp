@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/ad_commands.hpp"
 #include "game/scene_roles.hpp"
 #include "platform/ui.hpp"
 #include "progress/splash_scr.hpp"
@@ -297,6 +298,10 @@ json driver::on_log(const json&) { return {{"lines", qm::log::take_lines()}}; }
 
 json driver::on_sounds(const json&) { return {{"sounds", take_sounds(w_)}}; }
 
+json driver::on_ads(const json& cmd) { return ad_command(w_, cmd); }
+
+json driver::on_social(const json& cmd) { return social_command(w_, cmd); }
+
 json driver::on_screenshot(const json& cmd) {
     std::string path = need_text(cmd, "path");
     std::string error;
@@ -342,6 +347,8 @@ const std::vector<driver::command>& driver::commands() {
         {"log", &driver::on_log},
         {"screenshot", &driver::on_screenshot},
         {"sounds", &driver::on_sounds},
+        {"ads", &driver::on_ads},
+        {"social", &driver::on_social},
     };
     return table;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/options.hpp"
+#include "platform/ads.hpp"
 #include "platform/engine.hpp"
 
 namespace app {
@@ -18,6 +19,9 @@ struct session {
     // let go of the device as the world ends.
     std::unique_ptr<qm::audio_device> audio;
     qm::settings choices;
+    // The SDK services come first so that they outlive the world's components.
+    std::unique_ptr<qm::ad_network> ads;
+    std::unique_ptr<qm::social_service> social;
     qm::world world;
     std::unique_ptr<qm::store> store;
     qm::null_haptics haptics;
@@ -53,5 +57,9 @@ std::string data_dir_problem(const std::string& dir);
 /// services: a silent sound device that notes what played (the desktop swaps
 /// in its speaker). Returns false with one line in `error` when it cannot.
 bool open_session(session& s, const options& o, storage where, std::string& error);
+
+/// The desktop's services: the house ad network and the desktop social SDK.
+/// Call before the first scene is loaded.
+void use_house_services(session& s, uint64_t seed);
 
 }  // namespace app

@@ -44,6 +44,8 @@ class random;
 class haptics;
 class audio_device;
 class settings;
+class ad_network;
+class social_service;
 
 /// Handle of a scene object: index into the world's slot table plus the
 /// slot's generation at creation. Reads as empty once the object is gone.
@@ -238,6 +240,11 @@ struct services {
     audio_device* audio = nullptr;
     /// The player's choices that are not progress (sound on or off).
     settings* choices = nullptr;
+    /// Ad mediation SDK and social SDK (see ads.hpp); null: none in this run.
+    ad_network* ads = nullptr;
+    social_service* social = nullptr;
+    /// The once-per-frame pump of ads and social is installed (attach_services).
+    bool sdk_pump = false;
     /// Developer session (--dev): debug keys and tools are live.
     bool developer = false;
 };
