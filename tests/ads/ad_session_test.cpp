@@ -29,7 +29,7 @@ protected:
         saved_ = old ? std::optional<std::string>(old) : std::nullopt;
         setenv("XDG_CONFIG_HOME", "/nonexistent-quillmoor-test", 1);
         std::string error;
-        ASSERT_TRUE(app::open_session(s_, app::options{}, false, error)) << error;
+        ASSERT_TRUE(app::open_session(s_, app::options{}, app::storage::memory, error)) << error;
         ASSERT_TRUE(qm::load_scene(s_.world, app::game_scene));
         d_ = std::make_unique<app::driver>(s_.world, 60);
     }

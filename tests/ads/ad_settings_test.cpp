@@ -135,7 +135,7 @@ TEST(ad_settings, the_sdk_key_never_reaches_the_log) {
         app::options o;
         o.verbose = true;
         std::string error;
-        ASSERT_TRUE(app::open_session(s, o, false, error)) << error;
+        ASSERT_TRUE(app::open_session(s, o, app::storage::memory, error)) << error;
         if (house) app::use_house_services(s, 1);
         ASSERT_TRUE(qm::load_scene(s.world, app::game_scene));
         for (int i = 0; i < 240; ++i) s.world.step(1.0 / 60);
