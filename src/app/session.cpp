@@ -170,7 +170,7 @@ bool open_session(session& s, const options& o, storage where, std::string& erro
     s.world.svc().audio = s.audio.get();
     s.world.svc().choices = &s.choices;
     s.world.svc().developer = o.dev;
-    load_ad_config();
+    load_ad_config(s.choices);
     s.ads = std::make_unique<qm::scripted_ads>();
     s.social = std::make_unique<qm::scripted_social>();
     qm::attach_services(s.world, s.ads.get(), s.social.get());

@@ -42,6 +42,18 @@ bool settings::get_bool(std::string_view key, bool fallback) const {
     return fallback;
 }
 
+std::optional<std::string> settings::get_text(std::string_view key, bool (*valid)(const std::string&),
+                                              std::string_view form) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    if (it->is_string() && valid(it->get<std::string>())) return it->get<std::string>();
+    if (!reported_.contains(key)) {
+        reported_[std::string(key)] = true;
+        log::notice("the setting \"" + std::string(key) + "\" must be " + std::string(form) + ": using the default");
+    }
+    return std::nullopt;
+}
+
 void settings::set_bool(std::string_view key, bool value) {
     auto it = values_.find(key);
     if (it != values_.end() && it->is_boolean() && it->get<bool>() == value) return;

@@ -3,6 +3,7 @@
 // a small JSON file, read once and written whole, atomically, on every
 // change. A missing file means the defaults; a damaged file or a value of the
 // wrong kind is reported in one line and falls back to the default.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,12 @@ public:
     /// The choice `key`, or `fallback` when unset or not true/false (the
     /// latter said once in one line).
     bool get_bool(std::string_view key, bool fallback) const;
+    /// The text `key` when it is a text that `valid` accepts; nothing when it
+    /// is unset, and nothing with one line naming the key and `form` when it
+    /// is of the wrong form. The line never repeats the value: some settings
+    /// are secrets.
+    std::optional<std::string> get_text(std::string_view key, bool (*valid)(const std::string&),
+                                        std::string_view form) const;
     /// Sets the choice and writes the file (a failed write is one line; the
     /// choice still holds for this run).
     void set_bool(std::string_view key, bool value);

@@ -16,6 +16,8 @@
 #include "app/ad_settings.hpp"
 #include "app/session.hpp"
 #include "platform/backends/scripted_ads.hpp"
+#include "platform/log.hpp"
+#include "platform/settings.hpp"
 #include "platform/scene_file.hpp"
 
 namespace fs = std::filesystem;
@@ -93,8 +95,8 @@ TEST(ad_settings, the_settings_file_overrides_what_it_may_and_names_what_it_refu
         {"no file", "", base, {}},
         {"overrides", R"({"ad_sdk_key":")" + kKey + R"(","ad_unit_rewarded":"00000000000000ee","volume":3})",
          {kKey, base.banner, base.interstitial, "00000000000000ee"}, {}},
-        {"not JSON", "{ad_sdk_key:", base, {"settings.json is not a JSON object"}},
-        {"a list", "[1,2]", base, {"settings.json is not a JSON object"}},
+        {"not JSON", "{ad_sdk_key:", base, {"settings.json is damaged"}},
+        {"a list", "[1,2]", base, {"settings.json is damaged"}},
         {"wrong forms", R"({"ad_sdk_key":"short","ad_unit_banner":"XYZ","ad_unit_interstitial":12,"ad_unit_rewarded":"00000000000000ee"})",
          {base.sdk_key, base.banner, base.interstitial, "00000000000000ee"},
          {"\"ad_sdk_key\" must be 86 letters and digits", "\"ad_unit_banner\" must be 16 lowercase hexadecimal",
@@ -104,8 +106,13 @@ TEST(ad_settings, the_settings_file_overrides_what_it_may_and_names_what_it_refu
         SCOPED_TRACE(c.name);
         temp_dir dir;
         if (!c.text.empty()) dir.write(c.text);
-        std::vector<std::string> notices;
-        game::ad_config got = app::read_ad_config(dir.settings().string(), base, notices);
+        qm::log::set_quiet_notices(true);
+        qm::log::take_all();
+        qm::settings choices;
+        choices.open(dir.settings().string());
+        game::ad_config got = app::read_ad_config(choices, base);
+        std::vector<std::string> notices = qm::log::take_all();
+        qm::log::set_quiet_notices(false);
         EXPECT_EQ(got.sdk_key, c.want.sdk_key);
         EXPECT_EQ(got.banner, c.want.banner);
         EXPECT_EQ(got.interstitial, c.want.interstitial);
@@ -127,7 +134,10 @@ TEST(ad_settings, the_sdk_key_never_reaches_the_log) {
     dir.write(R"({"ad_sdk_key":")" + kKey + R"("})");
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = old ? old : "";
+    const char* old_data = std::getenv("XDG_DATA_HOME");
+    const std::string saved_data = old_data ? old_data : "";
     setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
     qm::log::take_all();
     for (bool house : {false, true}) {
         SCOPED_TRACE(house ? "house" : "scripted");
@@ -135,7 +145,7 @@ TEST(ad_settings, the_sdk_key_never_reaches_the_log) {
         app::options o;
         o.verbose = true;
         std::string error;
-        ASSERT_TRUE(app::open_session(s, o, app::storage::memory, error)) << error;
+        ASSERT_TRUE(app::open_session(s, o, app::storage::disk_or_memory, error)) << error;
         if (house) app::use_house_services(s, 1);
         ASSERT_TRUE(qm::load_scene(s.world, app::game_scene));
         for (int i = 0; i < 240; ++i) s.world.step(1.0 / 60);
@@ -153,6 +163,10 @@ TEST(ad_settings, the_sdk_key_never_reaches_the_log) {
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+    if (old_data)
+        setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
     game::set_ad_settings(app::built_ad_config());
 }
 
@@ -164,6 +178,9 @@ TEST(ad_settings, the_program_keeps_the_key_out_of_its_output_and_log) {
     temp_dir dir;
     dir.write(R"({"ad_sdk_key":")" + kKey + R"(","ad_unit_banner":"nothex"})");
     const fs::path data = dir.path() / "data", out = dir.path() / "out.txt", err = dir.path() / "err.txt";
+    // A --data-dir session keeps its settings beside the save.
+    fs::create_directories(data);
+    fs::copy_file(dir.settings(), data / "settings.json");
     const fs::path script = dir.path() / "script.txt";
     std::ofstream(script) << "{\"do\":\"frames\",\"count\":120}\n{\"do\":\"ads\"}\n{\"do\":\"log\"}\n";
     const std::string env = "env XDG_CONFIG_HOME='" + dir.path().string() + "' '" + (fs::path(bin) / "quillmoor").string() + "' ";
