@@ -8,7 +8,9 @@ void SoundManager::reflect(qm::type_builder<SoundManager>& t) {
         .op("PlayMoneyIncome", &SoundManager::PlayMoneyIncome)
         .field("button_plays", &SoundManager::button_plays)
         .op("PlayShipClick", &SoundManager::PlayShipClick)
-        .op("PlayButtonSound", &SoundManager::PlayButtonSound);
+        .op("PlayButtonSound", &SoundManager::PlayButtonSound)
+        .field("ad_ready_plays", &SoundManager::ad_ready_plays)
+        .op("PlayAdvertisementReady", &SoundManager::PlayAdvertisementReady);
 }
 
 void SoundManager::awake() {
@@ -33,6 +35,9 @@ void SoundManager::PlayShipClick() {
 }
 void SoundManager::PlayButtonSound() {
     if (active()) ++button_plays;
+}
+void SoundManager::PlayAdvertisementReady() {
+    if (active()) ++ad_ready_plays;
 }
 
 }  // namespace game

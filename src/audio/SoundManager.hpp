@@ -11,6 +11,7 @@ public:
     int money_income_plays = 0;  // counts, for scripts and tests
     int ship_click_plays = 0;
     int button_plays = 0;
+    int ad_ready_plays = 0;
 
     static void reflect(qm::type_builder<SoundManager>& t);
     void awake() override;
@@ -19,6 +20,8 @@ public:
     void PlayMoneyIncome();
     void PlayShipClick();
     void PlayButtonSound();
+    /// A special ship's offer is open.
+    void PlayAdvertisementReady();
 };
 
 }  // namespace game
