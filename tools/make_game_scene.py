@@ -21,6 +21,7 @@ import scene_canals as canals  # noqa: E402
 import scene_islands as islands  # noqa: E402
 import scene_panel as panel  # noqa: E402
 import scene_props as props  # noqa: E402
+import scene_ships as ships  # noqa: E402
 import scene_tutorial as tutorial  # noqa: E402
 
 OUT = os.path.join(ROOT, "assets", "scenes", "game.json")
@@ -291,9 +292,13 @@ def main():
     shores += [list(x) for x in islands.SHORES]
 
     canvas = ui()
+    # The special ships' badges and rings go under the money bar and the panel, their offer
+    # cards over everything.
+    canvas["children"] = ships.floating_parts() + canvas["children"]
     canvas["children"].append(panel.panel())
     canvas["children"] += panel.sound_buttons()
     canvas["children"] += tutorial.canvas_objects()
+    canvas["children"] += ships.offer_cards()
 
     world_objects = [
         {"name": "SYSTEMS", "children": [{"name": "SoundManager", "components": {"SoundManager": {}}}]},
@@ -306,7 +311,7 @@ def main():
         # The tutorial's first boat: out when canal 1 is drilled open.
         {"name": "first_boat_routes", "children": first_boat_paths()},
         first_boat(),
-    ] + stage_cameras + islands.objects() + props.objects() + [canvas]
+    ] + stage_cameras + islands.objects() + ships.objects() + props.objects() + [canvas]
 
     templates = [
         boat_template(1), boat_template(2), boat_template(3), boat_template(4),
@@ -372,7 +377,8 @@ def main():
             "ui_scr": ui_fields,
             "ui_scr_2": effects,
             "save_load_scr": restore,
-            "RewardedAD": {},
+            # No ad is promised to a special ship before the first one has loaded.
+            "RewardedAD": {"add_failty": True},
             "money_scr": {
                 "money_text": "money_text",
                 "per_min_text": "per_min_text",
