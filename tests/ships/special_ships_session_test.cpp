@@ -112,6 +112,51 @@ protected:
     void TearDown() override { qm::log::set_quiet_notices(false); }
 };
 
+// The scene's side of the ships' contract: each route has its three stops
+// in lap order, every fishing route's offer point lies past the 0.26 where an
+// island purchase puts the boat (so the move always ends at an offer point),
+// and every reference the ships follow is set.
+TEST_F(special_ships, the_scene_gives_each_route_its_three_stops_in_order) {
+    ships_session s;
+    ASSERT_TRUE(s.start(1));
+    struct route_case {
+        const char* route;
+        const char* ops[3];  // offer, work, rest
+        double offer_after;
+    };
+    const route_case cases[] = {
+        {"fisherman_first_road", {"fish_first_stop", "fisherman_second_stop", "fish_finish"}, 0.26},
+        {"fisherman_second_road", {"fish_first_stop", "fisherman_second_stop", "fish_finish"}, 0.26},
+        {"third_second_road", {"fish_first_stop", "fisherman_second_stop", "fish_finish"}, 0.26},
+        {"oil_ship_road", {"oil_first_stop", "oil_second_stop", "oil_finish_stop"}, 0.0},
+    };
+    for (const route_case& c : cases) {
+        SCOPED_TRACE(c.route);
+        auto* path = s.object(c.route).get<qm::spline_path>();
+        ASSERT_NE(path, nullptr);
+        std::vector<std::string> ops;
+        std::vector<float> at;
+        for (const auto& m : path->markers()) {
+            ops.push_back(s.w.get<qm::route_marker>(m.id)->op);
+            at.push_back(m.at);
+        }
+        ASSERT_EQ(ops, (std::vector<std::string>{c.ops[0], c.ops[1], c.ops[2]}));
+        EXPECT_GT(at[0], c.offer_after);
+    }
+    game::fisherman_boat_scr& f = s.fisher();
+    for (qm::object_id id : {f.uitransform, f.video_uiuse, f.fisherman_option_ui, f.fish_point, f.first_fish_point_pos,
+                             f.second_fish_point_pos, f.third_fish_point_pos, f.click_2, f.oil_ship})
+        EXPECT_NE(s.w.get(id), nullptr);
+    for (qm::object_id fish : f.fishs) EXPECT_NE(s.w.get(fish), nullptr);
+    EXPECT_NE(f.fish_image.get(s.w), nullptr);
+    game::oil_ship_scr& oil = s.oil();
+    for (qm::object_id id : {oil.uitransform, oil.video_uiuse, oil.oil_ship_option_ui, oil.OilPoint, oil.fisher_boat})
+        EXPECT_NE(s.w.get(id), nullptr);
+    EXPECT_NE(oil.oil_image.get(s.w), nullptr);
+    for (const char* popup : {"fish_offer", "oil_offer"})
+        EXPECT_NE(s.object(popup).child(size_t{2})->get<qm::ui_text>(), nullptr) << popup << ": the amount label";
+}
+
 TEST_F(special_ships, a_lap_with_an_accepted_offer_pays_three_seconds_into_the_fishing_and_rests_twenty) {
     ships_session s;
     ASSERT_TRUE(s.start(1));
