@@ -56,9 +56,6 @@ public:
     /// The reward came: sail to the fishing point.
     void fish_onay_click_2();
 
-    float min_coefficient() const { return minCoefficient; }
-    float max_coefficient() const { return maxCoefficient; }
-
 private:
     qm::routine popup_wait();
     qm::routine fish_ship_option_ui_timer();

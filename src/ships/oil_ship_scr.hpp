@@ -51,8 +51,6 @@ public:
     /// The reward came: sail to the oil point.
     void oil_ship_onay_click_2();
 
-    float min_coefficient() const { return minCoefficient; }
-    float max_coefficient() const { return maxCoefficient; }
     /// The animation's playback speed (0 paused, 1 playing); -1 without one.
     float animation_speed() const;
 
