@@ -246,6 +246,21 @@ TEST_F(special_ships, a_declined_offer_counts_down_and_the_boat_waits_for_its_ba
     ASSERT_TRUE(s.until([&] { return s.fish_follower().speed == 15.0f; }, 0.3, "reward"));
 }
 
+// A reject and an accept run two countdowns on one timer: it falls twice as
+// fast and ends at 0, never below, so the oil ship is not held for good.
+TEST_F(special_ships, two_countdowns_end_at_zero) {
+    ships_session s;
+    ASSERT_TRUE(s.start(1));
+    ASSERT_TRUE(s.to_first_offer());
+    game::fisherman_boat_scr& f = s.fisher();
+    f.fish_red_click();
+    f.fish_button_click();
+    s.run(5.0);
+    EXPECT_EQ(f.timer, 10);
+    s.run(10.0);
+    EXPECT_EQ(f.timer, 0);
+}
+
 TEST_F(special_ships, presses_that_change_nothing) {
     ships_session s;
     ASSERT_TRUE(s.start(1));
