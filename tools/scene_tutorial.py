@@ -19,6 +19,8 @@ Environment switches (all off by default):
 """
 import os
 
+from scene_panel import BANNER_HEIGHT, PANEL_TOP, ROAD_CARD
+
 NAVY = [0.12, 0.20, 0.32, 1]  # the outline colour of all UI art
 GOLD = [1.0, 0.86, 0.30, 1]
 
@@ -32,29 +34,27 @@ COVER = [8000, 8000]
 
 # The guide: its group is anchored bottom-left. The sprite is 260 x 340 and
 # drawn a little smaller; it slides in from car_pos_2 (just off the left edge)
-# to car_pos (lower left, its feet on the upgrade panel's top edge, y 194).
+# to car_pos (lower left, its feet on the upgrade panel's top edge).
 GUIDE_SIZE = [228, 298]
-CAR_POS = [118, 350]
-CAR_POS_2 = [-170, 350]
+CAR_POS = [118, PANEL_TOP + 156]
+CAR_POS_2 = [-170, PANEL_TOP + 156]
 # The bubble sits above the guide's right shoulder; its tail (lower left of
 # bubble.svg) points at the guide's cap. The text goes in the body, the
 # bubble's upper 192 of 230 units.
-BUBBLE_AT = [322, 598]
+BUBBLE_AT = [322, 598 + BANNER_HEIGHT]
 BUBBLE_SIZE = [400, 230]
 TEXT_AT = [0, 19]
 TEXT_SIZE = [360, 160]
 TEXT_FONT = 28
 # The tap prompt under the bubble's right half; its words fill the pill right
 # of the hand disc (x 84..290 of tap_prompt.svg's 300).
-PROMPT_AT = [384, 438]
+PROMPT_AT = [384, 438 + BANNER_HEIGHT]
 PROMPT_SIZE = [300, 84]
 PROMPT_TEXT_AT = [37, 2]
 PROMPT_TEXT_SIZE = [196, 60]
 
-# The road card of the upgrade panel, relative to the bottom centre of the
-# screen (card x -198 in ui_panel, ui_panel at y 82, card y 20: see
-# tools/scene_panel.py).
-ROAD_CARD = [-198, 102]
+# ROAD_CARD: the road card of the upgrade panel, relative to the bottom
+# centre of the screen (tools/scene_panel.py).
 FRAME_SIZE = [128, 160]  # the highlight's inside: 5 units of air round the card
 ARROW_SIZE = [72, 88]
 # The arrow's tip is 5 units above its rect's bottom; at arrow_pos_1 it sits

@@ -9,6 +9,9 @@ namespace game {
 /// The instance of T in `w`, or null.
 template <class T>
 T* single_instance(const qm::world& w) {
+    if (qm::object* cam = w.main_camera())
+        for (auto& c : cam->components())
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->dying() && t->is_instance()) return t;
     T* found = nullptr;
     w.for_each_object([&](qm::object& o) {
         if (found) return;

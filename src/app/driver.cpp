@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/ad_commands.hpp"
 #include "platform/ui.hpp"
 #include "progress/splash_scr.hpp"
 
@@ -259,6 +260,9 @@ json driver::dispatch(const json& cmd) {
         qm::object* o = pick_object(cmd);
         if (!o) throw command_error("\"state\" needs an \"object\" or \"id\"");
         out["state"] = state_of(o->id());
+    } else if (op == "ads" || op == "social") {
+        json extra = op == "ads" ? ad_command(w_, cmd) : social_command(w_, cmd);
+        out.update(extra);
     } else {
         throw command_error("unknown command \"" + op + "\"");
     }

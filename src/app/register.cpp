@@ -17,6 +17,8 @@
 #include "economy/PerminCalculator.hpp"
 #include "economy/gate_scr.hpp"
 #include "economy/money_scr.hpp"
+#include "platform/animator.hpp"
+#include "platform/backends/house_ads.hpp"
 #include "platform/camera.hpp"
 #include "platform/collision.hpp"
 #include "platform/path.hpp"
@@ -43,6 +45,8 @@ void register_all_types() {
     register_render_types();
     register_camera_types();
     register_ui_types();
+    register_house_ad_types();
+    register_animation_types();
 
     using namespace game;
     register_type<splash_scr>("splash_scr");
