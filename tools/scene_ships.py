@@ -172,6 +172,26 @@ def fish_spot():
 
 # ---- the oil ship --------------------------------------------------------------------
 
+WORK_SECONDS = 2.4  # one loop of the work animation
+
+
+def work_animation():
+    """The oil ship's controller: one looping state in which the pump jack nods
+    twice, the drill string turns once and the flare flickers. The ship pauses
+    it (speed 0) except while it works."""
+    half = WORK_SECONDS / 4
+    nod = [[round(k * half, 3), [18 if k % 2 == 0 else -18, 0, 0]] for k in range(5)]
+    turn = [[round(k * WORK_SECONDS / 3, 3), [0, 120 * k, 0]] for k in range(4)]
+    flicker = [[round(k * WORK_SECONDS / 8, 3), [f, f * 1.2, f]]
+               for k, f in enumerate([1.0, 1.18, 0.9, 1.12, 0.95, 1.2, 0.88, 1.1, 1.0])]
+    return {"entry": "work", "speed": 0, "states": [{
+        "name": "work", "length": WORK_SECONDS, "loop": True, "tracks": [
+            {"path": "pump_beam", "channel": "rotation", "keys": nod},
+            {"path": "drill", "channel": "rotation", "keys": turn},
+            {"path": "flame", "channel": "scale", "keys": flicker},
+        ]}]}
+
+
 def oil_ship():
     name, loop = OIL_ROUTE
     x, z = point_at(loop, 0)
@@ -190,8 +210,7 @@ def oil_ship():
                 "wait_time": 20,
                 "fisher_boat": "fish_ship",
             },
-            # The work animation: the pump jack nods, the drill string turns, the flare flickers.
-            "oil_rig_anim": {"beam": "oil_ship/pump_beam", "drill": "oil_ship/drill", "flame": "oil_ship/flame"},
+            "animator": work_animation(),
         },
         "children": [
             {"name": "model", "components": mesh("oilship_1")},
@@ -218,6 +237,9 @@ RING_SIZE = [72, 72]   # round the badge
 HAND_SIZE = [50, 65]   # hand.svg at 0.5; its fingertip is the bottom centre
 HAND_AT = [-46, -46]   # below left of the badge, turned to point at its corner
 BOB_REST = [0, -28]    # the oil badge bobs from here 56 up, through its ring
+# Where the holders wait until their ship first places them: mid-screen, well
+# clear of the banner strip and the upgrade panel.
+HOLDER_AT = [270, 480, 0]
 
 
 def rect(size, **extra):
@@ -271,10 +293,10 @@ def badge(name, ship, component, op, extra=None):
 def floating_parts():
     """The badges, the tap hand and the work rings, drawn under the upgrade panel.
     The ships move each holder; the rings follow the ships by themselves."""
-    fish_badge = {"name": "fish_video_holder", "children": [
+    fish_badge = {"name": "fish_video_holder", "position": HOLDER_AT, "children": [
         {"name": "fish_video_uiuse", "shown": shown(False),
          "components": badge("fish_video_uiuse", "fish_ship", "fisherman_boat_scr", "fish_button_click")}]}
-    fish_hand = {"name": "fish_click_holder", "children": [
+    fish_hand = {"name": "fish_click_holder", "position": HOLDER_AT, "children": [
         {"name": "fish_click_2", "shown": shown(False),
          "components": {"clicker_panel_scr": {"hand": "fish_click_hand"}},
          "children": [{"name": "fish_click_hand", "position": HAND_AT + [0],
@@ -282,12 +304,12 @@ def floating_parts():
                        "components": {"ui_rect": rect(HAND_SIZE), "ui_image": {"sprite": "hand"}}}]}]}
     # The ring's holder follows the boat also while the ring is hidden: the tap
     # hand is placed on the ring's screen point from the offer on.
-    fish_ring = {"name": "fish_image_holder", "components": {"ui_follow": {"target": "fish_ship/ui_point"}},
+    fish_ring = {"name": "fish_image_holder", "position": HOLDER_AT, "components": {"ui_follow": {"target": "fish_ship/ui_point"}},
                  "children": [{"name": "fish_image", "shown": shown(False),
                                "components": {"ui_rect": rect(RING_SIZE),
                                               "ui_image": {"sprite": "progress_ring", "color": [0.37, 0.88, 0.78, 1],
                                                            "fill_method": "radial", "fill_amount": 1}}}]}
-    oil_badge = {"name": "oil_video_holder", "children": [
+    oil_badge = {"name": "oil_video_holder", "position": HOLDER_AT, "children": [
         {"name": "oil_video_uiuse", "shown": shown(False), "position": BOB_REST + [0],
          "components": badge("oil_video_uiuse", "oil_ship", "oil_ship_scr", "oil_ship_button_click",
                              {"oilship_button_ui_scr_2": {}})}]}

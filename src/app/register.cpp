@@ -29,7 +29,6 @@
 #include "progress/splash_scr.hpp"
 #include "ships/clicker_panel_scr.hpp"
 #include "ships/fisherman_boat_scr.hpp"
-#include "ships/oil_rig_anim.hpp"
 #include "ships/oil_ship_scr.hpp"
 #include "ships/oilship_button_ui_scr_2.hpp"
 #include "tutorial/tutorial_arrow.hpp"
@@ -70,7 +69,6 @@ void register_all_types() {
     register_type<fisherman_boat_scr>("fisherman_boat_scr");
     register_type<oil_ship_scr>("oil_ship_scr");
     register_type<oilship_button_ui_scr_2>("oilship_button_ui_scr_2");
-    register_type<oil_rig_anim>("oil_rig_anim");
     register_type<RewardedAD>("RewardedAD");
     register_type<Interstitial>("Interstitial");
     register_type<timer_inter_scr>("timer_inter_scr");

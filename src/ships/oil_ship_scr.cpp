@@ -31,7 +31,7 @@ void oil_ship_scr::reflect(qm::type_builder<oil_ship_scr>& t) {
 }
 
 void oil_ship_scr::start() {
-    anim = obj().get<oil_rig_anim>();
+    anim = obj().get<qm::animator>();
     set_animation_speed(0);
 }
 
@@ -137,11 +137,11 @@ void oil_ship_scr::set_speed(float speed) {
 }
 
 void oil_ship_scr::set_animation_speed(float speed) {
-    if (oil_rig_anim* a = anim.get(w())) a->speed = speed;
+    if (qm::animator* a = anim.get(w())) a->set_speed(speed);
 }
 
 float oil_ship_scr::animation_speed() const {
-    const oil_rig_anim* a = anim.get(w());
+    const qm::animator* a = anim.get(w());
     return a ? a->speed : -1.0f;
 }
 

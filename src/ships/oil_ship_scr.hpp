@@ -3,12 +3,12 @@
 // Each lap it stops at its offer point and offers a bonus for a rewarded ad;
 // with the reward in, it sails to its oil point, pumps there for 7 s (paying
 // at 3 s), rests at its rest point and starts the next lap. It has one route
-// (its follower's), one floating ad icon, and a work animation that plays
-// only at the oil point. The two ships hold their offers while the other's
+// (its follower's), one floating ad icon, and an animation controller that
+// plays (speed 1) only at the oil point and is paused (speed 0) otherwise. The two ships hold their offers while the other's
 // countdown runs.
+#include "platform/animator.hpp"
 #include "platform/engine.hpp"
 #include "platform/ui.hpp"
-#include "ships/oil_rig_anim.hpp"
 
 namespace game {
 
@@ -23,7 +23,7 @@ public:
     qm::object_id oil_ship_option_ui;  // the offer pop-up; child 2 holds the amount label
 
 private:
-    qm::comp_ref<oil_rig_anim> anim;  // the ship's own animation, found on the first frame
+    qm::comp_ref<qm::animator> anim;  // the ship's own controller, found on the first frame
 
 public:
     qm::comp_ref<qm::ui_image> oil_image;  // work progress, fill 1 -> 0 at the oil point

@@ -1,5 +1,5 @@
-// The special ships on the game scene itself, with an ad network that fills
-// loads after a second: the fishing boat's lap from offer to rest, a
+// The special ships on the game scene itself, with the scripted ad network
+// filling loads after a second: the fishing boat's lap from offer to rest, a
 // declined offer, the two ships sharing the rewards and keeping their offers
 // apart, an island purchase that moves the fishing boat, the presses that
 // must do nothing, and the oil ship's work stage.
@@ -20,7 +20,8 @@
 #include "ships/fisherman_boat_scr.hpp"
 #include "ships/oil_ship_scr.hpp"
 #include "support/game_session.hpp"
-#include "support/test_ad_network.hpp"
+#include "ads/ad_config.hpp"
+#include "platform/backends/scripted_ads.hpp"
 #include "upgrades/ui_scr_2.hpp"
 
 namespace {
@@ -30,11 +31,44 @@ using game::splash_scr;
 constexpr double kStep = 1.0 / 60;
 constexpr double kSlack = 2 * kStep;  // a stop or a check lands within a frame or two of its moment
 
+// The scripted ad network, answered at the end of every frame as a quick
+// network would: a rewarded load completes a second after it is asked for,
+// and a shown ad pays its reward and closes at once -- unless `hold` keeps it
+// on show (the test then grants rewards itself).
 struct ships_session : game_test::game_session {
-    game_test::test_ad_network net;
+    qm::scripted_ads ads;
+    bool hold = false;
+    static constexpr double kLoadSeconds = 1;
+    double loading_since_ = -1;  // game time the load in flight was first seen; -1: none
 
-    ships_session() : game_session(kStep) { qm::attach_services(w, &net, nullptr); }
+    ships_session() : game_session(kStep) {
+        w.end_of_frame.push_back([this](qm::world&) { serve(); });
+        qm::attach_services(w, &ads, nullptr);  // its pump runs after serve()
+    }
     ~ships_session() { qm::attach_services(w, nullptr, nullptr); }
+
+    const qm::scripted_ads::unit_state& rewarded() const {
+        return ads.state(qm::ad_format::rewarded, game::ad_settings().rewarded);
+    }
+    int rewarded_shows() const { return rewarded().shows; }
+
+    void serve() {
+        const std::string& unit = game::ad_settings().rewarded;
+        const qm::scripted_ads::unit_state& u = rewarded();
+        std::string error;
+        if (!u.loading) {
+            loading_since_ = -1;
+        } else if (loading_since_ < 0) {
+            loading_since_ = w.time();
+        } else if (w.time() - loading_since_ >= kLoadSeconds - 1e-9) {
+            ads.finish_load(qm::ad_format::rewarded, unit, true, 0, error);
+            loading_since_ = -1;
+        }
+        if (u.showing && !hold) {
+            ads.reward(unit, {"bonus", 1}, error);
+            ads.close(qm::ad_format::rewarded, unit, error);
+        }
+    }
 
     /// A finished tutorial with one lane-1 boat at island level `island`.
     bool start(int island) {
@@ -183,7 +217,7 @@ TEST_F(special_ships, a_lap_with_an_accepted_offer_pays_three_seconds_into_the_f
     EXPECT_FLOAT_EQ(s.object("fish_offer").local_scale().x, 1.0f) << "grown in over 0.5 s";
 
     f.fish_onay_click();
-    EXPECT_EQ(s.net.rewarded_shows, 1);
+    EXPECT_EQ(s.rewarded_shows(), 1);
     ASSERT_TRUE(s.until([&] { return follower.speed == 15.0f; }, 0.3, "reward"));
     EXPECT_TRUE(f.action);
     EXPECT_FALSE(s.ad().reward_gain) << "collected";
@@ -237,11 +271,11 @@ TEST_F(special_ships, a_declined_offer_counts_down_and_the_boat_waits_for_its_ba
     EXPECT_EQ(f.timer, 0);
     EXPECT_EQ(s.bonus_within(20.0), 0.0f);
     EXPECT_EQ(s.fish_follower().speed, 0.0f) << "no time-out: it waits at the offer point";
-    EXPECT_EQ(s.net.rewarded_shows, 0);
+    EXPECT_EQ(s.rewarded_shows(), 0);
     EXPECT_FALSE(f.action);
 
     f.fish_button_click();
-    EXPECT_EQ(s.net.rewarded_shows, 1);
+    EXPECT_EQ(s.rewarded_shows(), 1);
     EXPECT_EQ(f.timer, 20) << "the accept's own countdown";
     ASSERT_TRUE(s.until([&] { return s.fish_follower().speed == 15.0f; }, 0.3, "reward"));
 }
@@ -270,7 +304,7 @@ TEST_F(special_ships, presses_that_change_nothing) {
     // reward stays for the next offer instead of moving the boat again.
     f.fish_onay_click();
     f.fish_onay_click();
-    ASSERT_EQ(s.net.rewarded_shows, 1) << "the second finds no ad ready";
+    ASSERT_EQ(s.rewarded_shows(), 1) << "the second finds no ad ready";
     ASSERT_TRUE(s.until([&] { return s.fish_follower().speed == 15.0f; }, 0.3, "reward"));
     ASSERT_TRUE(s.until([&] { return s.fish_follower().speed == 0.0f; }, 20, "fishing point"));
     s.ad().reward_gain = true;
@@ -291,7 +325,7 @@ TEST_F(special_ships, presses_that_change_nothing) {
 TEST_F(special_ships, one_reward_goes_to_one_of_the_two_waiting_ships) {
     ships_session s;
     ASSERT_TRUE(s.start(3));
-    s.net.hold = true;  // rewards come when the test says
+    s.hold = true;  // rewards come when the test says
     ASSERT_TRUE(s.until([&] { return s.shown("oil_offer"); }, 2, "oil offer"));
     s.oil().oil_ship_onay_click();
     ASSERT_TRUE(s.to_first_offer());
