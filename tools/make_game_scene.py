@@ -27,6 +27,7 @@ import scene_canals as canals  # noqa: E402
 import scene_islands as islands  # noqa: E402
 import scene_panel as panel  # noqa: E402
 import scene_props as props  # noqa: E402
+import scene_ships as ships  # noqa: E402
 import scene_tutorial as tutorial  # noqa: E402
 
 SCENE_DIR = os.path.join(ROOT, "assets", "scenes")
@@ -350,9 +351,13 @@ def main():
     shores += [list(x) for x in islands.SHORES]
 
     canvas = ui()
+    # The special ships' badges and rings go under the money bar and the panel, their offer
+    # cards over everything.
+    canvas["children"] = ships.floating_parts() + canvas["children"]
     canvas["children"].append(panel.panel())
     canvas["children"] += panel.sound_buttons()
     canvas["children"] += tutorial.canvas_objects()
+    canvas["children"] += ships.offer_cards()
 
     world_objects = [
         {"name": "SYSTEMS", "children": [sound_manager()]},
@@ -365,7 +370,7 @@ def main():
         # The tutorial's first boat: out when canal 1 is drilled open.
         {"name": "first_boat_routes", "children": first_boat_paths()},
         first_boat(),
-    ] + stage_cameras + islands.objects() + props.objects() + [canvas]
+    ] + stage_cameras + islands.objects() + ships.objects() + props.objects() + [canvas]
 
     templates = [
         boat_template(1), boat_template(2), boat_template(3), boat_template(4),

@@ -1,7 +1,7 @@
 """The world of stages 2 to 4: the harbour island (island_3, north), the oil island
 (island_4, south), the big resort island (island_5, far north), their docks, pipes and
-vessels with their loop paths, the two special ships, the stage cameras and the sea's
-second size.
+vessels with their loop paths, the stage cameras and the sea's second size (the special
+ships: scene_ships.py).
 
 make_game_scene.py appends objects() and templates() to the scene and SHORES to the
 sea's shores. Units are metres, y up, +z north (up the screen).
@@ -319,15 +319,7 @@ def island_5():
     return group("island_5", children, (I5x, 0, I5z))
 
 
-# ---- special ships, cameras, sea ---------------------------------------------------
-
-def special_ships():
-    return [
-        {"name": "fish_ship", "shown": shown(False), "position": [-21.5, 0, 9.0], "rotation": [0, 0, 0],
-         "children": [{"name": "model", "components": mesh("trawler_1")}]},
-        {"name": "oil_ship", "shown": shown(False), "position": [-12.0, 0, -62.0], "rotation": [0, 90, 0],
-         "children": [{"name": "model", "components": mesh("oilship_1")}]},
-    ]
+# ---- cameras, sea -------------------------------------------------------------------
 
 
 def camera_pose(tx, tz, pitch, dist):
@@ -350,7 +342,7 @@ def objects():
             [vessel(f"ada_3_boat_{k}", f"dockboat_{k}") for k in (1, 2, 3)] +
             [vessel(f"ada_4_ship_{k}", f"tanker_{k}") for k in (1, 2, 3)] +
             [vessel(f"big_cruzer_{k}", f"cruiser_{k}") for k in (1, 2, 3)] +
-            special_ships() + [paths()] +
+            [paths()] +
             [{"name": "water_second_scale", "position": WATER_SECOND_POSITION, "scale": WATER_SECOND_SCALE}])
 
 

@@ -29,6 +29,8 @@
 #include "progress/splash_scr.hpp"
 #include "ships/clicker_panel_scr.hpp"
 #include "ships/fisherman_boat_scr.hpp"
+#include "ships/oil_ship_scr.hpp"
+#include "ships/oilship_button_ui_scr_2.hpp"
 #include "tutorial/tutorial_arrow.hpp"
 #include "tutorial/tutorial_scr.hpp"
 #include "upgrades/ui_scr.hpp"
@@ -66,6 +68,8 @@ void register_all_types() {
     register_type<diril_scr>("diril_scr");
     register_type<tutorial_scr>("tutorial_scr");
     register_type<fisherman_boat_scr>("fisherman_boat_scr");
+    register_type<oil_ship_scr>("oil_ship_scr");
+    register_type<oilship_button_ui_scr_2>("oilship_button_ui_scr_2");
     register_type<RewardedAD>("RewardedAD");
     register_type<Interstitial>("Interstitial");
     register_type<timer_inter_scr>("timer_inter_scr");

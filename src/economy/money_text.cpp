@@ -63,4 +63,11 @@ std::string bonus_popup_text(float x) { return float_text(x) + "$"; }
 
 std::string price_text(float x) { return shortened(x, float_text(x), true, ""); }
 
+std::string offer_text(float x) { return shortened(x, float_text(round_one_decimal(x)) + "$", true, ""); }
+
+// The ",0$" goes on whatever the rounded amount is ("Earn 12.5,0$").
+std::string oil_offer_text(float x) {
+    return shortened(x, "Earn " + float_text(round_one_decimal(x)) + ",0$", true, "");
+}
+
 }  // namespace game

@@ -16,5 +16,7 @@ std::string per_min_text(float x);   // 1500 -> "$1.5K"
 std::string gate_popup_text(float x);  // 999 -> "999$", 1000 -> "1K"
 std::string bonus_popup_text(float x);  // 2520 -> "2520$"
 std::string price_text(float x);        // 999.9 -> "999.9", 1000 -> "1K", 1250 -> "1.2K"
+std::string offer_text(float x);        // the fishing boat's offer: 999.96 -> "1000$", 1234 -> "1.2K"
+std::string oil_offer_text(float x);    // the oil ship's offer: 12.5 -> "Earn 12.5,0$", 1000 -> "1K"
 
 }  // namespace game

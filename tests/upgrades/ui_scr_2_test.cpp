@@ -466,7 +466,7 @@ TEST_F(ui_scr_2_test, a_fifth_island_purchase_changes_nothing) {
     EXPECT_EQ(g.water->local_scale(), sea);
     EXPECT_FALSE(g.oil_ship->shown());
     EXPECT_TRUE(game::big_island_cover(*g.island_5, 0)->shown());
-    EXPECT_EQ(g.fisher->route_changes, 0);
+    EXPECT_FALSE(g.fisher->pass) << "the fishing boat is left alone";
 }
 
 TEST_F(ui_scr_2_test, a_new_island_sends_an_idle_fishing_boat_on_its_new_route) {
@@ -478,6 +478,19 @@ TEST_F(ui_scr_2_test, a_new_island_sends_an_idle_fishing_boat_on_its_new_route) 
     marker.target = g.cam->id();
     marker.component_name = "RewardedAD";
     marker.op = "LoadRewarded";
+    // All three routes are this one, so the route choice only moves the
+    // fishing spot: to the anchor of the new level.
+    qm::object& spot = g.w.create("fish_point");
+    qm::object* anchors[3];
+    for (int k = 0; k < 3; ++k) {
+        anchors[k] = &g.w.create("fish_anchor_" + std::to_string(k + 1));
+        anchors[k]->set_position({10.0f * static_cast<float>(k + 1), 0, 0});
+    }
+    g.fisher->fish_point = spot.id();
+    g.fisher->first_fish_point_pos = anchors[0]->id();
+    g.fisher->second_fish_point_pos = anchors[1]->id();
+    g.fisher->third_fish_point_pos = anchors[2]->id();
+    g.fisher->fisherman_first_road = g.fisher->fisherman_second_road = g.fisher->third_second_road = route.id();
     g.w.activate_pending();
     auto* follower = g.fish_ship->get<qm::path_follower>();
     follower->path = route.id();
@@ -495,7 +508,7 @@ TEST_F(ui_scr_2_test, a_new_island_sends_an_idle_fishing_boat_on_its_new_route) 
         g.fish_ship->show(c.shown);
         g.fisher->action = c.busy;
         g.fisher->pass = false;
-        g.fisher->route_changes = 0;
+        spot.set_position({0, 0, 0});
         g.fish_badge->show(false);
         g.fish_prompt->show(false);
         follower->set_position(0, false);
@@ -506,7 +519,8 @@ TEST_F(ui_scr_2_test, a_new_island_sends_an_idle_fishing_boat_on_its_new_route) 
         EXPECT_EQ(g.fisher->pass, c.moves);
         EXPECT_EQ(g.fish_badge->shown_self(), c.moves);
         EXPECT_EQ(g.fish_prompt->shown_self(), c.moves);
-        EXPECT_EQ(g.fisher->route_changes, c.moves ? 1 : 0);
+        const float spot_x = !c.moves ? 0.0f : c.level == 2 ? 20.0f : 30.0f;
+        EXPECT_EQ(spot.position().x, spot_x) << "the fishing spot of the new level's route";
         EXPECT_DOUBLE_EQ(follower->current_position(), c.moves ? 0.26 : 0.0);
         EXPECT_EQ(follower->speed, c.moves ? game::rules::cruise_speed : 4.0f);
         EXPECT_EQ(g.ad->load_requests, 0) << "the jump fires no marker";
