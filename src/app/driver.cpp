@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/ad_commands.hpp"
 #include "game/scene_roles.hpp"
 #include "platform/ui.hpp"
 #include "progress/splash_scr.hpp"
@@ -289,6 +290,10 @@ json driver::on_screenshot(const json& cmd) {
     return json::object();
 }
 
+json driver::on_ads(const json& cmd) { return ad_command(w_, cmd); }
+
+json driver::on_social(const json& cmd) { return social_command(w_, cmd); }
+
 json driver::on_state(const json& cmd) {
     qm::object* o = pick_object(cmd);
     if (!o) throw command_error("\"state\" needs an \"object\" or \"id\"");
@@ -325,6 +330,8 @@ const std::vector<driver::command>& driver::commands() {
         {"state", &driver::on_state},
         {"log", &driver::on_log},
         {"screenshot", &driver::on_screenshot},
+        {"ads", &driver::on_ads},
+        {"social", &driver::on_social},
     };
     return table;
 }
