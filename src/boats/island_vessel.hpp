@@ -19,11 +19,11 @@ class money_scr;
 /// What the three kinds share: the follower beside them and the payments.
 class island_vessel : public stop_payer {
 protected:
-  qm::path_follower *follower() const { return obj().get<qm::path_follower>(); }
-  void set_speed(float s) const;
-  money_scr *money() const;
-  /// A gate payment, its pop-up rising from this vessel.
-  void pay() const;
+    qm::path_follower* follower() const { return obj().get<qm::path_follower>(); }
+    void set_speed(float s) const;
+    money_scr* money() const;
+    /// A gate payment, its pop-up rising from this vessel.
+    void pay() const;
 };
 
-} // namespace game
+}  // namespace game

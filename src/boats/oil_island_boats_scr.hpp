@@ -7,16 +7,16 @@ namespace game {
 
 class oil_island_boats_scr : public island_vessel {
 public:
-  static void reflect(qm::type_builder<oil_island_boats_scr> &t);
+    static void reflect(qm::type_builder<oil_island_boats_scr>& t);
 
-  /// At the stop point: stop and pay three times.
-  void drop_point();
+    /// At the stop point: stop and pay three times.
+    void drop_point();
 
-  float stop_seconds() const override;
-  float gate_payments_per_lap() const override { return 3; }
+    float stop_seconds() const override;
+    float gate_payments_per_lap() const override { return 3; }
 
 private:
-  qm::routine stop();
+    qm::routine stop();
 };
 
-} // namespace game
+}  // namespace game

@@ -9,17 +9,17 @@ class players_clicker;
 
 class traffic_control_scr : public qm::component {
 public:
-  float distince = 5;                          // reach of the look-ahead ray
-  qm::comp_ref<players_clicker> playerClicker; // own boat's tap component
-  qm::comp_ref<players_clicker> otherClicker;  // the boat last seen ahead
+    float distince = 5;  // reach of the look-ahead ray
+    qm::comp_ref<players_clicker> playerClicker;  // own boat's tap component
+    qm::comp_ref<players_clicker> otherClicker;   // the boat last seen ahead
 
-  static void reflect(qm::type_builder<traffic_control_scr> &t);
-  void start() override;
-  void update() override;
+    static void reflect(qm::type_builder<traffic_control_scr>& t);
+    void start() override;
+    void update() override;
 
 private:
-  qm::comp_ref<qm::path_follower> own_;
-  qm::comp_ref<qm::path_follower> other_;
+    qm::comp_ref<qm::path_follower> own_;
+    qm::comp_ref<qm::path_follower> other_;
 };
 
-} // namespace game
+}  // namespace game

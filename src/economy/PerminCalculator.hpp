@@ -13,31 +13,28 @@ class MoneyContributionCalculation;
 
 class PerminCalculator : public qm::component {
 public:
-  /// The world's single instance, or null.
-  static PerminCalculator *Instance(const qm::world &w) {
-    return w.instance<PerminCalculator>();
-  }
+    /// The world's single instance, or null.
+    static PerminCalculator* Instance(const qm::world& w) { return w.instance<PerminCalculator>(); }
 
-  std::vector<qm::comp_ref<MoneyContributionCalculation>>
-      contributors;               // registration order, no duplicates
-  float totalIncomePerMinute = 0; // a whole number
-  float extrasFromIslands = 0;    // fixed amount per minute, set in the scene
+    std::vector<qm::comp_ref<MoneyContributionCalculation>> contributors;  // registration order, no duplicates
+    float totalIncomePerMinute = 0;  // a whole number
+    float extrasFromIslands = 0;     // fixed amount per minute, set in the scene
 
-  static void reflect(qm::type_builder<PerminCalculator> &t);
-  void awake() override;
-  void update() override;
+    static void reflect(qm::type_builder<PerminCalculator>& t);
+    void awake() override;
+    void update() override;
 
-  void AddMeToList(MoneyContributionCalculation *mc);
-  void RemoveMeFromList(MoneyContributionCalculation *mc);
-  void RecalculateIncomePerMinute();
+    void AddMeToList(MoneyContributionCalculation* mc);
+    void RemoveMeFromList(MoneyContributionCalculation* mc);
+    void RecalculateIncomePerMinute();
 
-  /// The largest part of the estimate that bonuses sized by it may make; a
-  /// scene whose vessels would pay more (their bonuses outgrowing the
-  /// estimate) is counted at this share, with one log line.
-  static constexpr float kMaxShareOfTotal = 0.9f;
+    /// The largest part of the estimate that bonuses sized by it may make; a
+    /// scene whose vessels would pay more (their bonuses outgrowing the
+    /// estimate) is counted at this share, with one log line.
+    static constexpr float kMaxShareOfTotal = 0.9f;
 
 private:
-  bool share_warned_ = false;
+    bool share_warned_ = false;
 };
 
-} // namespace game
+}  // namespace game

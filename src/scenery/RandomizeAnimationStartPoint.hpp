@@ -11,14 +11,14 @@ namespace game {
 
 class RandomizeAnimationStartPoint : public qm::component {
 public:
-  static void reflect(qm::type_builder<RandomizeAnimationStartPoint> &t);
-  void start() override;
+    static void reflect(qm::type_builder<RandomizeAnimationStartPoint>& t);
+    void start() override;
 
-  /// Lets the animation play at its normal speed; run by name after the delay.
-  void ResumeAnimation();
+    /// Lets the animation play at its normal speed; run by name after the delay.
+    void ResumeAnimation();
 
 private:
-  qm::comp_ref<qm::animator> anim; // the object's own, found on the first frame
+    qm::comp_ref<qm::animator> anim;  // the object's own, found on the first frame
 };
 
-} // namespace game
+}  // namespace game

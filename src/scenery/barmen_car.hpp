@@ -8,9 +8,9 @@ namespace game {
 /// Stands first, over three waypoints, strolling at 0.7 after each pause.
 class barmen_car : public walker {
 public:
-  barmen_car();
-  static void reflect(qm::type_builder<barmen_car> &t);
-  void start() override;
+    barmen_car();
+    static void reflect(qm::type_builder<barmen_car>& t);
+    void start() override;
 };
 
-} // namespace game
+}  // namespace game

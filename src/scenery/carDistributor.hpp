@@ -11,11 +11,11 @@ namespace game {
 
 class carDistributor : public qm::component {
 public:
-  static void reflect(qm::type_builder<carDistributor> &t);
-  void start() override;
+    static void reflect(qm::type_builder<carDistributor>& t);
+    void start() override;
 
 private:
-  qm::comp_ref<qm::animator> anim; // the object's own, found on the first frame
+    qm::comp_ref<qm::animator> anim;  // the object's own, found on the first frame
 };
 
-} // namespace game
+}  // namespace game

@@ -7,55 +7,51 @@
 namespace game {
 
 namespace {
-constexpr double kPause = 2.0; // seconds standing at a waypoint
+constexpr double kPause = 2.0;  // seconds standing at a waypoint
 // Closer than about 0.00001 units (squared distance) counts as arrived.
 constexpr float kArrived = 9.9999994e-11f;
-} // namespace
+}  // namespace
 
 walker::walker(size_t waypoints, float walking_speed)
-    : poslar(waypoints), draw_range_(waypoints), walking_speed_(walking_speed) {
-}
+    : poslar(waypoints), draw_range_(waypoints), walking_speed_(walking_speed) {}
 
 void walker::update() {
-  qm::object &o = obj();
-  qm::vec3 here = o.position();
-  qm::vec3 to = target_pos - here;
-  float step = speed * static_cast<float>(w().delta());
-  float dist = std::sqrt(glm::dot(to, to));
-  o.set_position(dist <= step ? target_pos : here + to * (step / dist));
-  o.look_at(target_pos);
-  qm::vec3 left = target_pos - o.position();
-  if (glm::dot(left, left) < kArrived)
-    set_pos();
+    qm::object& o = obj();
+    qm::vec3 here = o.position();
+    qm::vec3 to = target_pos - here;
+    float step = speed * static_cast<float>(w().delta());
+    float dist = std::sqrt(glm::dot(to, to));
+    o.set_position(dist <= step ? target_pos : here + to * (step / dist));
+    o.look_at(target_pos);
+    qm::vec3 left = target_pos - o.position();
+    if (glm::dot(left, left) < kArrived) set_pos();
 }
 
 void walker::set_pos() {
-  target_pos = random_waypoint();
-  speed = 0;
-  animate(false);
-  start_routine(wait());
+    target_pos = random_waypoint();
+    speed = 0;
+    animate(false);
+    start_routine(wait());
 }
 
 qm::routine walker::wait() {
-  co_await qm::wait{kPause};
-  animate(true);
-  speed = walking_speed_;
+    co_await qm::wait{kPause};
+    animate(true);
+    speed = walking_speed_;
 }
 
 qm::vec3 walker::random_waypoint() {
-  size_t k =
-      static_cast<size_t>(w().rng().range(static_cast<int>(draw_range_)));
-  qm::object *p = k < poslar.size() ? w().get(poslar[k]) : nullptr;
-  return p ? p->position() : obj().position();
+    size_t k = static_cast<size_t>(w().rng().range(static_cast<int>(draw_range_)));
+    qm::object* p = k < poslar.size() ? w().get(poslar[k]) : nullptr;
+    return p ? p->position() : obj().position();
 }
 
 void walker::animate(bool walking) {
-  qm::object *figure = obj().child(size_t{0});
-  auto *anim = figure ? figure->get<qm::animator>() : nullptr;
-  if (!anim)
-    return;
-  anim->set_bool("to_zip", !walking);
-  anim->set_bool("to_walk", walking);
+    qm::object* figure = obj().child(size_t{0});
+    auto* anim = figure ? figure->get<qm::animator>() : nullptr;
+    if (!anim) return;
+    anim->set_bool("to_zip", !walking);
+    anim->set_bool("to_walk", walking);
 }
 
-} // namespace game
+}  // namespace game

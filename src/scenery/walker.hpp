@@ -12,28 +12,28 @@ namespace game {
 
 class walker : public qm::component {
 public:
-  std::vector<qm::object_id> poslar; // the waypoints
-  float speed = 1.5f;                // world units per second; 0 while pausing
+    std::vector<qm::object_id> poslar;  // the waypoints
+    float speed = 1.5f;                 // world units per second; 0 while pausing
 
-  void update() override;
+    void update() override;
 
-  /// Picks the next waypoint and stands for a while before walking there.
-  void set_pos();
+    /// Picks the next waypoint and stands for a while before walking there.
+    void set_pos();
 
 protected:
-  walker(size_t waypoints, float walking_speed);
-  /// `wait`: the pause, then walking again at the walking speed.
-  qm::routine wait();
-  /// A random waypoint's position; the draw range is fixed by the kind of
-  /// walker, not by the list (a shorter list draws empty slots: no move).
-  qm::vec3 random_waypoint();
-  void animate(bool walking);
+    walker(size_t waypoints, float walking_speed);
+    /// `wait`: the pause, then walking again at the walking speed.
+    qm::routine wait();
+    /// A random waypoint's position; the draw range is fixed by the kind of
+    /// walker, not by the list (a shorter list draws empty slots: no move).
+    qm::vec3 random_waypoint();
+    void animate(bool walking);
 
-  qm::vec3 target_pos{0.0f};
+    qm::vec3 target_pos{0.0f};
 
 private:
-  size_t draw_range_;   // waypoints drawn from, indices 0 .. draw_range_ - 1
-  float walking_speed_; // after a pause
+    size_t draw_range_;    // waypoints drawn from, indices 0 .. draw_range_ - 1
+    float walking_speed_;  // after a pause
 };
 
-} // namespace game
+}  // namespace game
