@@ -205,7 +205,7 @@ def figure_animator():
 
 
 def figure(seed):
-    """A 0.6 tall stroller: the walker's first child, whose animator swings the legs
+    """A 0.6 tall stroller (drawn at PEOPLE_SCALE): the walker's first child, whose animator swings the legs
     ("to_walk") or stands them still ("to_zip")."""
     shirt, trousers = SHIRTS[seed % len(SHIRTS)], TROUSERS[(seed * 3 + 1) % len(TROUSERS)]
     skin, hair = SKIN[(seed * 5 + 2) % len(SKIN)], HAIR[(seed * 7 + 1) % len(HAIR)]
@@ -238,7 +238,13 @@ def waypoints(prefix, points):
     return [{"name": f"{prefix}_{i}", "position": r3(p)} for i, p in enumerate(points)]
 
 
-def stroll(name, points, walkers, kind="walk_car_scr", seed=0, show=True, scale=1.0):
+# The figures are drawn half as large again as life beside the houses, so that they
+# still read as people from the farthest stage camera.
+PEOPLE_SCALE = 1.5
+CAR_SCALE = 1.3
+
+
+def stroll(name, points, walkers, kind="walk_car_scr", seed=0, show=True, scale=PEOPLE_SCALE):
     """A group of `walkers` strollers over the waypoints `points` (world positions): the
     walkers are children 0.. of the group, their waypoints follow in a holder."""
     way = waypoints(f"{name}_way", points)
@@ -347,7 +353,7 @@ def cars(name, origin, points, count, speed, seed):
     for k in range(count):
         comps = car_motion(points, speed)
         comps["carDistributor"] = {}
-        out.append({"name": f"{name}_{k + 1}", "components": comps, "children": [
+        out.append({"name": f"{name}_{k + 1}", "scale": CAR_SCALE, "components": comps, "children": [
             {"name": "model", "components": {"mesh_renderer": {
                 "mesh": "island_car", "materials": [CAR_PAINT[(seed + k) % len(CAR_PAINT)]]}}}]})
     return {"name": name, "position": r3(origin), "children": out}
