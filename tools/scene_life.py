@@ -186,44 +186,30 @@ def figure_animator():
     swing = 28
     leg = lambda path, sign: {"path": path, "channel": "rotation", "keys": [
         [0, [sign * swing, 0, 0]], [STRIDE / 2, [-sign * swing, 0, 0]], [STRIDE, [sign * swing, 0, 0]]]}
-    bob = {"path": "body", "channel": "position", "keys": [[0, [0, 0, 0]], [STRIDE / 4, [0, 0.012, 0]],
-                                                             [STRIDE / 2, [0, 0, 0]], [3 * STRIDE / 4, [0, 0.012, 0]],
-                                                             [STRIDE, [0, 0, 0]]]}
     still = lambda path: {"path": path, "channel": "rotation", "keys": [[0, [0, 0, 0]]]}
     return {"animator": {
         "entry": "walk",
         "parameters": {"to_walk": True, "to_zip": False},
         "states": [
-            {"name": "walk", "length": STRIDE, "loop": True,
-             "tracks": [leg("leg_l", 1), leg("leg_r", -1), bob]},
-            {"name": "zip", "length": 1, "loop": True,
-             "tracks": [still("leg_l"), still("leg_r"),
-                        {"path": "body", "channel": "position", "keys": [[0, [0, 0, 0]]]}]},
+            {"name": "walk", "length": STRIDE, "loop": True, "tracks": [leg("leg_l", 1), leg("leg_r", -1)]},
+            {"name": "zip", "length": 1, "loop": True, "tracks": [still("leg_l"), still("leg_r")]},
         ],
         "transitions": [{"to": "zip", "when": "to_zip"}, {"to": "walk", "when": "to_walk"}],
     }}
 
 
 def figure(seed):
-    """A 0.6 tall stroller (drawn at PEOPLE_SCALE): the walker's first child, whose animator swings the legs
-    ("to_walk") or stands them still ("to_zip")."""
+    """A 0.6 tall stroller (drawn at PEOPLE_SCALE): the walker's first child, whose
+    animator swings the legs ("to_walk") or stands them still ("to_zip"). Three parts
+    only (a walker's every move re-places them): body and head in one, and the legs."""
     shirt, trousers = SHIRTS[seed % len(SHIRTS)], TROUSERS[(seed * 3 + 1) % len(TROUSERS)]
     skin, hair = SKIN[(seed * 5 + 2) % len(SKIN)], HAIR[(seed * 7 + 1) % len(HAIR)]
     legs = [{"name": n, "position": [x, 0.24, 0], "components": {"mesh_renderer": {
         "mesh": "walker_leg", "materials": [trousers, "#3a2a20"], "cast_shadow": False}}}
         for n, x in (("leg_l", -0.04), ("leg_r", 0.04))]
-    return {
-        "name": "figure",
-        "components": figure_animator(),
-        "children": [
-            {"name": "body", "children": [
-                {"name": "torso", "components": {"mesh_renderer": {"mesh": "walker_body", "materials": [shirt, skin],
-                                                                   "cast_shadow": False}}},
-                {"name": "head", "components": {"mesh_renderer": {"mesh": "walker_head", "materials": [skin, hair],
-                                                                  "cast_shadow": False}}},
-            ]},
-        ] + legs,
-    }
+    upper = {"name": "upper", "components": {"mesh_renderer": {
+        "mesh": "walker_upper", "materials": [shirt, skin, hair], "cast_shadow": False}}}
+    return {"name": "figure", "components": figure_animator(), "children": [upper] + legs}
 
 
 def walker(name, kind, at, waypoints, seed, scale=1.0):

@@ -18,12 +18,20 @@ walker::walker(size_t waypoints, float walking_speed)
 void walker::update() {
     qm::object& o = obj();
     qm::vec3 here = o.position();
-    qm::vec3 to = target_pos - here;
-    float step = speed * static_cast<float>(w().delta());
-    float dist = std::sqrt(glm::dot(to, to));
-    o.set_position(dist <= step ? target_pos : here + to * (step / dist));
-    o.look_at(target_pos);
-    qm::vec3 left = target_pos - o.position();
+    // A pausing walker neither moves nor turns: it already faces its target.
+    const bool moving = speed > 0;
+    if (moving) {
+        qm::vec3 to = target_pos - here;
+        float step = speed * w().delta();
+        float dist = std::sqrt(glm::dot(to, to));
+        here = dist <= step ? target_pos : here + to * (step / dist);
+        o.set_position(here);
+    }
+    if (moving || target_pos != facing_) {
+        o.look_at(target_pos);
+        facing_ = target_pos;
+    }
+    qm::vec3 left = target_pos - here;
     if (glm::dot(left, left) < kArrived) set_pos();
 }
 

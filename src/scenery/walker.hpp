@@ -32,6 +32,7 @@ protected:
     qm::vec3 target_pos{0.0f};
 
 private:
+    qm::vec3 facing_{0.0f};  // the target the walker last turned to
     size_t draw_range_;    // waypoints drawn from, indices 0 .. draw_range_ - 1
     float walking_speed_;  // after a pause
 };
