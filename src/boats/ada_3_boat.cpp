@@ -3,6 +3,7 @@
 #include <array>
 
 #include "game/rules.hpp"
+#include "game/scene_roles.hpp"
 #include "scenery/walker.hpp"
 
 namespace game {
@@ -26,7 +27,7 @@ void ada_3_boat::start() {
     if (!group) return;
     std::array<qm::vec3*, 3> at{&pos_1, &pos_2, &pos_3};
     for (size_t k = 0; k < at.size(); ++k)
-        if (qm::object* walker = group->child(k)) *at[k] = walker->position();
+        if (qm::object* walker = ashore_walker(*group, k)) *at[k] = walker->position();
 }
 
 void ada_3_boat::drop_point() {
@@ -43,8 +44,8 @@ qm::routine ada_3_boat::pier() {
     pay();
     if (qm::object* group = w().get(Bungalov_1)) {
         group->show(true);
-        for (size_t k = 0; k < 3; ++k)
-            if (qm::object* o = group->child(k))
+        for (size_t k = 0; k < role::walkers_ashore; ++k)
+            if (qm::object* o = ashore_walker(*group, k))
                 if (auto* walker = o->get<game::walker>()) walker->set_pos();
     }
     co_await qm::wait{kPaymentGap};
@@ -59,7 +60,7 @@ qm::routine ada_3_boat::walkers_ashore() {
     group->show(false);
     std::array<qm::vec3, 3> at{pos_1, pos_2, pos_3};
     for (size_t k = 0; k < at.size(); ++k)
-        if (qm::object* walker = group->child(k)) walker->set_position(at[k]);
+        if (qm::object* walker = ashore_walker(*group, k)) walker->set_position(at[k]);
 }
 
 }  // namespace game

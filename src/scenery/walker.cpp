@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/scene_roles.hpp"
 #include "platform/animator.hpp"
 
 namespace game {
@@ -55,7 +56,7 @@ qm::vec3 walker::random_waypoint() {
 }
 
 void walker::animate(bool walking) {
-    qm::object* figure = obj().child(size_t{0});
+    qm::object* figure = walker_figure(obj());
     auto* anim = figure ? figure->get<qm::animator>() : nullptr;
     if (!anim) return;
     anim->set_bool("to_zip", !walking);
