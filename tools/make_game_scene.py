@@ -25,6 +25,7 @@ import game_rules as rules  # noqa: E402
 import make_sounds as sounds  # noqa: E402
 import scene_canals as canals  # noqa: E402
 import scene_islands as islands  # noqa: E402
+import scene_life as life  # noqa: E402
 import scene_panel as panel  # noqa: E402
 import scene_props as props  # noqa: E402
 import scene_ships as ships  # noqa: E402
@@ -370,7 +371,8 @@ def main():
         # The tutorial's first boat: out when canal 1 is drilled open.
         {"name": "first_boat_routes", "children": first_boat_paths()},
         first_boat(),
-    ] + stage_cameras + islands.objects() + ships.objects() + props.objects() + [canvas]
+    ] + stage_cameras + islands.objects() + ships.objects() + props.objects() + life.objects() + [canvas]
+    life.animate(world_objects)
 
     templates = [
         boat_template(1), boat_template(2), boat_template(3), boat_template(4),

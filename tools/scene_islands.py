@@ -1,7 +1,7 @@
 """The world of stages 2 to 4: the harbour island (island_3, north), the oil island
-(island_4, south), the big resort island (island_5, far north), their docks, pipes and
-vessels with their loop paths, the stage cameras and the sea's second size (the special
-ships: scene_ships.py).
+(island_4, south), the big resort island (island_5, far north), their docks and pipes,
+the stage cameras and the sea's second size. The special ships: scene_ships.py; the
+vessels that call at the docks and platforms, with their routes: scene_life.py.
 
 make_game_scene.py appends objects() and templates() to the scene and SHORES to the
 sea's shores. Units are metres, y up, +z north (up the screen).
@@ -82,71 +82,12 @@ def group(name, children, position=(0, 0, 0), yaw=0, show=True):
     return o
 
 
-# ---- loop paths --------------------------------------------------------------------
-
-def ellipse(cx, cz, rx, rz, n=20, start=0.0, turn=0.0, clockwise=False):
-    """Closed loop points of an ellipse turned by `turn` degrees (counter-clockwise seen from above)."""
-    t = math.radians(turn)
-    pts = []
-    for i in range(n):
-        a = math.radians(start) + (-1 if clockwise else 1) * 2 * math.pi * i / n
-        x, z = rx * math.cos(a), rz * math.sin(a)
-        pts.append([cx + x * math.cos(t) - z * math.sin(t), 0.0, cz + x * math.sin(t) + z * math.cos(t)])
-    return pts
-
-
-def loop_between(tip, far, half_width, n=22, clockwise=False):
-    """An elongated loop whose ends are `tip` (next to a dock or platform) and `far` (open water)."""
-    cx, cz = (tip[0] + far[0]) / 2, (tip[1] + far[1]) / 2
-    half = math.hypot(far[0] - tip[0], far[1] - tip[1]) / 2
-    turn = math.degrees(math.atan2(tip[1] - far[1], tip[0] - far[0]))
-    return ellipse(cx, cz, half, half_width, n, turn=turn, clockwise=clockwise)
-
-
-# Dock boats of island_3: each from its dock head out to open water and back.
+# The docks of island_3 (their boats: scene_life.py).
 I3x, I3z = ISLAND_3
 QUAY_FRONT = I3z - 8.1             # the quay's south face (world z)
 DOCK_X = [-7.0, 0.0, 7.0]          # dock 1 (always there), dock 2, dock 3
 DOCK_SCALE = [0.75, 1, 0.7]        # 4.3 long, deck level with the quay
 DOCK_TIP = QUAY_FRONT - 6.16 * DOCK_SCALE[2]
-
-LOOPS = {
-    "ada_3_boat_1": loop_between((-6.8, DOCK_TIP - 1.9), (-24.5, 31.0), 2.0, clockwise=True),
-    "ada_3_boat_2": ellipse(0.0, 31.6, 3.3, 2.0, 18, start=90),
-    "ada_3_boat_3": loop_between((6.8, DOCK_TIP - 1.9), (24.5, 31.0), 2.0),
-    # Tankers of island_4 pass just outside their platform.
-    "ada_4_ship_1": ellipse(-22.4, -48.0, 3.8, 6.5, 22, start=0),
-    "ada_4_ship_2": ellipse(22.4, -48.0, 3.8, 6.5, 22, start=180, clockwise=True),
-    "ada_4_ship_3": ellipse(0.0, -63.4, 7.5, 3.4, 22, start=90),
-    # Cruise ships round the big island: west, east and north of it.
-    "big_cruzer_1": ellipse(-25.0, 82.0, 5.0, 10.0, 24, start=0),
-    "big_cruzer_2": ellipse(25.0, 82.0, 5.0, 10.0, 24, start=180, clockwise=True),
-    "big_cruzer_3": ellipse(0.0, 99.0, 13.0, 3.8, 24, start=270, clockwise=True),
-}
-
-SPEED = {"ada_3_boat": 7, "ada_4_ship": 8, "big_cruzer": 10}
-
-
-def vessel(name, model, yaw_offset=0):
-    pts = LOOPS[name]
-    kind = name.rsplit("_", 1)[0]
-    return {
-        "name": name,
-        "shown": shown(False),
-        "position": r3(pts[0]),
-        "components": {
-            "path_follower": {"path": name + "_path", "speed": SPEED[kind], "end_action": "loop",
-                              "face_path": True, "following": True},
-            "MoneyContributionCalculation": {},
-        },
-        "children": [{"name": "model", "rotation": [0, yaw_offset, 0], "components": mesh(model)}],
-    }
-
-
-def paths():
-    return group("island_routes", [
-        {"name": name + "_path", "components": {"spline_path": {"points": [r3(p) for p in pts], "closed": True}}}
-        for name, pts in LOOPS.items()])
 
 
 # ---- island_3: the harbour island --------------------------------------------------
@@ -339,10 +280,6 @@ def stage_cameras():
 
 def objects():
     return ([island_3()] + island_3_props() + [island_4()] + pipes() + [island_5()] +
-            [vessel(f"ada_3_boat_{k}", f"dockboat_{k}") for k in (1, 2, 3)] +
-            [vessel(f"ada_4_ship_{k}", f"tanker_{k}") for k in (1, 2, 3)] +
-            [vessel(f"big_cruzer_{k}", f"cruiser_{k}") for k in (1, 2, 3)] +
-            [paths()] +
             [{"name": "water_second_scale", "position": WATER_SECOND_POSITION, "scale": WATER_SECOND_SCALE}])
 
 

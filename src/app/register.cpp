@@ -8,8 +8,11 @@
 #include "ads/timer_inter_scr.hpp"
 #include "audio/SoundManager.hpp"
 #include "boats/diril_scr.hpp"
+#include "boats/ada_3_boat.hpp"
+#include "boats/big_cruzer_scr.hpp"
 #include "boats/player_1_first_scr.hpp"
 #include "boats/lane_scr.hpp"
+#include "boats/oil_island_boats_scr.hpp"
 #include "boats/players_clicker.hpp"
 #include "boats/road_scr.hpp"
 #include "boats/traffic_control_scr.hpp"
@@ -27,6 +30,10 @@
 #include "progress/main_scene_scr.hpp"
 #include "progress/save_load_scr.hpp"
 #include "progress/splash_scr.hpp"
+#include "scenery/RandomizeAnimationStartPoint.hpp"
+#include "scenery/carDistributor.hpp"
+#include "scenery/barmen_car.hpp"
+#include "scenery/walk_car_scr.hpp"
 #include "ships/clicker_panel_scr.hpp"
 #include "ships/fisherman_boat_scr.hpp"
 #include "ships/oil_ship_scr.hpp"
@@ -81,6 +88,13 @@ void register_all_types() {
     register_type<tutorial_arrow>("tutorial_arrow");
     register_type<clicker_panel_scr>("clicker_panel_scr");
     register_type<clicker_panel_2>("clicker_panel_2");
+    register_type<ada_3_boat>("ada_3_boat");
+    register_type<oil_island_boats_scr>("oil_island_boats_scr");
+    register_type<big_cruzer_scr>("big_cruzer_scr");
+    register_type<walk_car_scr>("walk_car_scr");
+    register_type<barmen_car>("barmen_car");
+    register_type<carDistributor>("carDistributor");
+    register_type<RandomizeAnimationStartPoint>("RandomizeAnimationStartPoint");
 }
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include "economy/PerminCalculator.hpp"
 #include "economy/money_scr.hpp"
+#include "economy/stop_payer.hpp"
 #include "game/rules.hpp"
 
 namespace game {
@@ -14,6 +15,8 @@ void MoneyContributionCalculation::reflect(qm::type_builder<MoneyContributionCal
     t.field("laneLength", &MoneyContributionCalculation::laneLength)
         .field("timeToFinishLane", &MoneyContributionCalculation::timeToFinishLane)
         .field("contribution", &MoneyContributionCalculation::contribution)
+        .field("gateContribution", &MoneyContributionCalculation::gateContribution)
+        .field("shareOfTotal", &MoneyContributionCalculation::shareOfTotal)
         .field("readyAndSet", &MoneyContributionCalculation::readyAndSet)
         .field("extraCoefficient", &MoneyContributionCalculation::extraCoefficient)
         .op("SetCalculationSystem", &MoneyContributionCalculation::SetCalculationSystem)
@@ -33,6 +36,7 @@ void MoneyContributionCalculation::update() {
 void MoneyContributionCalculation::SetCalculationSystem() {
     if (auto* permin = PerminCalculator::Instance(w())) permin->AddMeToList(this);
     follower_ = obj().get<qm::path_follower>();
+    vessel_ = obj().get<stop_payer>();
     if (qm::object* cam = w().main_camera()) money_ = cam->get<money_scr>();
     CalculateContribution();
 }
@@ -52,8 +56,22 @@ void MoneyContributionCalculation::CalculateContribution() {
     if (!path || !money) return;
     laneLength = path->length();
     timeToFinishLane = laneLength / kNormalSpeed;
-    contribution = timeToFinishLane > 0 ? (60.0f / timeToFinishLane) * money->money_amount : 0;
-    if (extraCoefficient != 0) contribution *= static_cast<float>(extraCoefficient);
+    // A lane boat pays once a lap and never stops.
+    float lap = timeToFinishLane, payments = 1, minutes = 0;
+    if (const stop_payer* v = vessel_.get(w())) {
+        lap += v->stop_seconds();
+        payments = v->gate_payments_per_lap();
+        minutes = v->minutes_of_income_per_lap();
+    }
+    float laps_per_minute = lap > 0 ? 60.0f / lap : 0;
+    gateContribution = laps_per_minute * payments * money->money_amount;
+    shareOfTotal = laps_per_minute * minutes;
+    if (extraCoefficient != 0) {
+        gateContribution *= static_cast<float>(extraCoefficient);
+        shareOfTotal *= static_cast<float>(extraCoefficient);
+    }
+    const PerminCalculator* permin = PerminCalculator::Instance(w());
+    contribution = gateContribution + (permin ? shareOfTotal * permin->totalIncomePerMinute : 0);
     readyAndSet = true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "economy/MoneyContributionCalculation.hpp"
+#include "platform/log.hpp"
 
 namespace game {
 
@@ -35,10 +36,19 @@ void PerminCalculator::RemoveMeFromList(MoneyContributionCalculation* mc) {
 }
 
 void PerminCalculator::RecalculateIncomePerMinute() {
-    float sum = 0;
+    float sum = 0, share = 0;
     for (auto& c : contributors)
-        if (auto* mc = c.get(w())) sum += mc->contribution;
+        if (auto* mc = c.get(w())) {
+            sum += mc->gateContribution;
+            share += mc->shareOfTotal;
+        }
     sum += extrasFromIslands;
+    if (share > kMaxShareOfTotal) {
+        if (!share_warned_) qm::log::line("PerminCalculator: the vessels' bonuses would outgrow the estimate");
+        share_warned_ = true;
+        share = kMaxShareOfTotal;
+    }
+    if (share > 0) sum /= 1 - share;
     totalIncomePerMinute = static_cast<float>(static_cast<int32_t>(std::floor(sum)));
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The income-per-minute estimate: the sum of every registered contributor's
-// share, recomputed every frame.
+// share, recomputed every frame. Bonuses sized by the estimate itself (the
+// big cruisers pay about a minute's income a lap) are shares of the total:
+// the total T solves T = gate shares + extras + (sum of those fractions) x T.
 #include <vector>
 
 #include "platform/engine.hpp"
@@ -25,6 +27,14 @@ public:
     void AddMeToList(MoneyContributionCalculation* mc);
     void RemoveMeFromList(MoneyContributionCalculation* mc);
     void RecalculateIncomePerMinute();
+
+    /// The largest part of the estimate that bonuses sized by it may make; a
+    /// scene whose vessels would pay more (their bonuses outgrowing the
+    /// estimate) is counted at this share, with one log line.
+    static constexpr float kMaxShareOfTotal = 0.9f;
+
+private:
+    bool share_warned_ = false;
 };
 
 }  // namespace game

@@ -33,4 +33,9 @@ qm::object* price_group(const qm::object& label) {
 }
 qm::object* popup_amount(const qm::object& popup) { return popup.child(role::popup_amount); }
 
+qm::object* walker_figure(const qm::object& walker) { return walker.child(role::walker_figure); }
+qm::object* ashore_walker(const qm::object& group, size_t k) {
+    return k < role::walkers_ashore ? group.child(k) : nullptr;
+}
+
 }  // namespace game

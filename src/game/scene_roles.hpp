@@ -46,6 +46,12 @@ inline constexpr size_t holder_price_icon = 0;
 // A money pop-up: its first child shows the amount.
 inline constexpr size_t popup_amount = 0;
 
+// A walker (walk_car_scr, barmen_car): its first child is the figure, whose
+// animator has the "to_walk" and "to_zip" parameters.
+inline constexpr size_t walker_figure = 0;
+// The walkers an island-3 boat puts ashore: children 0, 1, 2 of its group.
+inline constexpr size_t walkers_ashore = 3;
+
 }  // namespace role
 
 // ---- boats
@@ -72,6 +78,13 @@ qm::object* oil_island_work(const qm::object& island, size_t k);
 qm::object* big_island_cover(const qm::object& island, size_t k);
 qm::object* crescent_old_part(const qm::object& crescent);
 qm::object* crescent_new_part(const qm::object& crescent);
+
+// ---- scenery
+
+/// The figure of a walker, which carries its animator.
+qm::object* walker_figure(const qm::object& walker);
+/// Walker `k` (0..2) of the group an island-3 boat puts ashore, or null.
+qm::object* ashore_walker(const qm::object& group, size_t k);
 
 // ---- screen-space layer
 

@@ -100,8 +100,10 @@ struct picture {
 
 bool skipped(const qm::object& o) {
     const std::string& n = o.name();
+    // The walkers a dock boat puts ashore come and go on the boat's own clock.
+    const bool ashore = n.rfind("Bungalov_", 0) == 0;
     return o.get<game::lane_scr>() || n == "come_up_money" || n == "fish_ship" || n == "rock_smash_fx" ||
-           n == "parilti" || n == "__templates";
+           n == "parilti" || n == "__templates" || ashore;
 }
 
 void collect(const qm::object& o, picture& p) {

@@ -3,10 +3,12 @@
 // the boats' shares and rounds the sum down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "economy/stop_payer.hpp"
 #include "support/game_fixture.hpp"
 
 namespace {
@@ -52,6 +54,66 @@ TEST(per_minute_test, each_boat_earns_its_payment_once_per_run_of_its_lane_at_cr
         for (auto* mc : shares) EXPECT_NEAR(mc->contribution, c.share, 1e-3f);
         EXPECT_EQ(g.permin->contributors.size(), static_cast<size_t>(c.boats));
         EXPECT_EQ(g.permin->totalIncomePerMinute, c.per_minute);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+/// A vessel that stops `stop` seconds a lap and pays `gates` gate payments and
+/// `minutes` minutes of the estimate there.
+class test_vessel : public game::stop_payer {
+public:
+    float stop = 0, gates = 0, minutes = 0;
+    float stop_seconds() const override { return stop; }
+    float gate_payments_per_lap() const override { return gates; }
+    float minutes_of_income_per_lap() const override { return minutes; }
+    static void reflect(qm::type_builder<test_vessel>&) {}
+};
+
+TEST(per_minute_test, a_vessel_counts_its_payments_per_lap_over_a_lap_that_includes_its_stop) {
+    qm::register_type<test_vessel>("test_vessel");
+    struct vessel_case {
+        float path;     // world units: 15 a second at cruising speed
+        float stop;     // seconds a lap at the stop
+        float gates;    // gate payments a lap
+        float minutes;  // bonus a lap, in minutes of the estimate
+        float extras;   // extrasFromIslands
+        float share;    // gate payers: expected contribution at an amount of 10 a pass
+        float total;    // gate payers: expected estimate
+    };
+    const vessel_case cases[] = {
+        {300, 2, 3, 0, 0, 81.818f, 81},      // 60 / (20 + 2) x 3 x 10
+        {510, 7, 0, 1.05f, 600, 0, 0},       // 60/41 x 1.05 of itself: more than all of it, counted at 0.9
+        {5250, 7, 0, 1.05f, 1000, 0, 0},     // 60/357 x 1.05 = 0.1765 of itself: 1000 / 0.8235
+    };
+    for (const vessel_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.path) + " long, " + std::to_string(c.stop) + " s stop");
+        game_world g;
+        g.build();
+        g.money->money_amount = 10;
+        g.permin->extrasFromIslands = c.extras;
+        qm::object& route = g.line_path("route", 0, 0, c.path);
+        qm::object& boat = g.w.create("vessel", g.traffic);
+        boat.add<qm::path_follower>().path = route.id();
+        auto& v = boat.add<test_vessel>();
+        v.stop = c.stop;
+        v.gates = c.gates;
+        v.minutes = c.minutes;
+        auto& mc = boat.add<game::MoneyContributionCalculation>();
+        g.w.activate_pending();
+        g.run_for(0.5);
+        if (c.minutes == 0) {
+            EXPECT_NEAR(mc.contribution, c.share, 1e-2f);
+            EXPECT_EQ(g.permin->totalIncomePerMinute, c.total);
+            continue;
+        }
+        // A bonus sized by the estimate: the estimate counts it as its share of itself.
+        float share = std::min(60.0f / (c.path / 15 + c.stop) * c.minutes, game::PerminCalculator::kMaxShareOfTotal);
+        EXPECT_NEAR(mc.shareOfTotal, 60.0f / (c.path / 15 + c.stop) * c.minutes, 1e-4f);
+        EXPECT_EQ(g.permin->totalIncomePerMinute, std::floor(c.extras / (1 - share)));
+        EXPECT_NEAR(mc.contribution, mc.shareOfTotal * g.permin->totalIncomePerMinute, 1);
     }
 }
 

@@ -6,16 +6,22 @@
 #include <algorithm>
 #include <string>
 
+#include "boats/ada_3_boat.hpp"
+#include "boats/big_cruzer_scr.hpp"
 #include "boats/lane_scr.hpp"
+#include "boats/oil_island_boats_scr.hpp"
 #include "boats/players_clicker.hpp"
 #include "boats/road_scr.hpp"
 #include "boats/traffic_control_scr.hpp"
+#include "economy/MoneyContributionCalculation.hpp"
 #include "economy/money_scr.hpp"
 #include "game/rules.hpp"
 #include "game/scene_roles.hpp"
+#include "platform/animator.hpp"
 #include "platform/render.hpp"
 #include "platform/ui.hpp"
 #include "progress/save_load_scr.hpp"
+#include "scenery/walker.hpp"
 #include "support/game_session.hpp"
 #include "upgrades/ui_scr.hpp"
 #include "upgrades/ui_scr_2.hpp"
@@ -112,6 +118,64 @@ TEST_F(scene_roles_test, islands_show_their_land_covers_works_and_crescent_parts
     qm::object* resort = game::crescent_new_part(crescent);
     EXPECT_EQ(name_of(resort), "resort");
     EXPECT_TRUE(resort && !resort->shown_self()) << "it grows in later";
+}
+
+TEST_F(scene_roles_test, island_vessels_sail_at_the_rules_speed_and_stop_at_their_markers) {
+    struct vessel_case {
+        qm::object_id vessel;
+        const char* component;
+        const char* stop;
+    };
+    const vessel_case vessels[] = {
+        {effects->ada_3_boat_1, "ada_3_boat", "drop_point"},
+        {effects->ada_3_boat_2, "ada_3_boat", "drop_point"},
+        {effects->ada_3_boat_3, "ada_3_boat", "drop_point"},
+        {effects->ada_4_ship_1, "oil_island_boats_scr", "drop_point"},
+        {effects->ada_4_ship_2, "oil_island_boats_scr", "drop_point"},
+        {effects->ada_4_ship_3, "oil_island_boats_scr", "drop_point"},
+        {effects->big_cruzer_1, "big_cruzer_scr", "dock_stop"},
+        {effects->big_cruzer_2, "big_cruzer_scr", "dock_stop"},
+        {effects->big_cruzer_3, "big_cruzer_scr", "dock_stop"},
+    };
+    for (const vessel_case& c : vessels) {
+        qm::object& v = at(c.vessel);
+        SCOPED_TRACE(v.name());
+        EXPECT_NE(v.get(c.component), nullptr);
+        auto* follower = v.get<qm::path_follower>();
+        ASSERT_NE(follower, nullptr);
+        EXPECT_EQ(follower->speed, game::rules::cruise_speed);
+        EXPECT_NE(v.get<game::MoneyContributionCalculation>(), nullptr) << "it counts in the estimate";
+        qm::object* path = s.w.get(follower->path);
+        ASSERT_NE(path, nullptr);
+        int stops = 0;
+        for (size_t k = 0; k < path->child_count(); ++k)
+            if (auto* m = path->child(k)->get<qm::route_marker>(); m && m->component_name == c.component) {
+                EXPECT_EQ(m->op, c.stop);
+                ++stops;
+            }
+        EXPECT_EQ(stops, 1) << "one stop a lap";
+    }
+    // The walkers each island-3 boat puts ashore, and the figures of every walker.
+    for (qm::object_id id : {effects->ada_3_boat_1, effects->ada_3_boat_2, effects->ada_3_boat_3}) {
+        qm::object* group = s.w.get(at(id).get<game::ada_3_boat>()->Bungalov_1);
+        ASSERT_NE(group, nullptr);
+        EXPECT_FALSE(group->shown_self()) << "ashore only after a stop";
+        for (size_t k = 0; k < game::role::walkers_ashore; ++k) {
+            qm::object* walker = game::ashore_walker(*group, k);
+            ASSERT_NE(walker, nullptr);
+            EXPECT_NE(walker->get<game::walker>(), nullptr);
+        }
+    }
+    int walkers = 0;
+    s.w.for_each_object([&](qm::object& o) {
+        if (!o.get<game::walker>()) return;
+        ++walkers;
+        qm::object* figure = game::walker_figure(o);
+        auto* anim = figure ? figure->get<qm::animator>() : nullptr;
+        ASSERT_NE(anim, nullptr) << o.name();
+        EXPECT_TRUE(anim->parameters.count("to_walk") && anim->parameters.count("to_zip")) << o.name();
+    });
+    EXPECT_GT(walkers, 0);
 }
 
 TEST_F(scene_roles_test, price_labels_have_their_icon_and_the_island_price_its_group) {
