@@ -52,8 +52,6 @@ private:
     qm::json on_press(const qm::json& cmd);
     qm::json on_find(const qm::json& cmd);
     qm::json on_state(const qm::json& cmd);
-    qm::json on_ads(const qm::json& cmd);
-    qm::json on_social(const qm::json& cmd);
     qm::json on_log(const qm::json& cmd);
     qm::json on_sounds(const qm::json& cmd);
     qm::json on_ads(const qm::json& cmd);

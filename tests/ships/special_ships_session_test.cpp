@@ -442,7 +442,8 @@ TEST_F(special_ships, the_oil_ship_works_with_its_animation_running_and_pays_thr
     EXPECT_EQ(s.object("oil_image").get<qm::ui_image>()->fill_amount, 1.0f);
     const std::string text = s.object("oil_offer").child(size_t{2})->get<qm::ui_text>()->text;
     EXPECT_EQ(text.rfind("Earn ", 0) == 0, text.find('K') == std::string::npos) << text;
-    ASSERT_TRUE(s.until([&] { return s.per_min() > 0; }, 10, "an income estimate"));
+    // An estimate to pay from, and an ad ready to show.
+    ASSERT_TRUE(s.until([&] { return s.per_min() > 0 && s.rewarded().ready; }, 10, "an estimate and an ad"));
 
     oil.oil_ship_onay_click();
     ASSERT_TRUE(s.until([&] { return follower.speed == 15.0f; }, 0.3, "reward"));
