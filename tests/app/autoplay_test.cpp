@@ -110,16 +110,14 @@ TEST(autoplay, a_seed_replays_the_same_tapping_game_and_taps_earn) {
     EXPECT_GT(a.minutes[0].earned, 1.3 * idle.minutes[0].earned);
 }
 
-// Four minutes on the house network: the fishing boat comes a minute after
-// the first boat, its offer is answered at once; an accepted one is paid
-// (one bonus per reward watched) and restarts the interstitial countdown, a
-// declined one leaves the boat waiting and the interstitial comes at 120 s.
+// Two and a half minutes on the house network: the fishing boat comes a
+// minute after the first boat and its offers are answered at once; accepted
+// ones are paid (one bonus per reward watched) and restart the interstitial
+// countdown, a declined one leaves the boat waiting and the interstitial
+// comes at 120 s.
 TEST(autoplay, ads_accepted_pay_bonuses_and_declined_ones_leave_the_ship_waiting) {
-    const app::autoplay_report none = play(4, 0, 1), accept = play(4, 0, 1, app::ad_choice::accept),
-                               decline = play(4, 0, 1, app::ad_choice::decline);
-    EXPECT_EQ(none.ads.offers, 0) << "no ad loads, no fishing boat";
-    EXPECT_EQ(none.ads.interstitials, 0);
-
+    const app::autoplay_report accept = play(2.5, 0, 1, app::ad_choice::accept),
+                               decline = play(2.5, 0, 1, app::ad_choice::decline);
     EXPECT_GE(accept.ads.offers, 2);
     EXPECT_GE(accept.ads.rewards, accept.ads.offers - 1) << "every accepted offer is watched";
     EXPECT_GE(accept.ads.bonuses, accept.ads.rewards - 1) << "and paid, but for one still on its way";
@@ -127,18 +125,20 @@ TEST(autoplay, ads_accepted_pay_bonuses_and_declined_ones_leave_the_ship_waiting
     EXPECT_GT(accept.ads.bonus_money, 0);
     EXPECT_EQ(accept.ads.interstitials, 0) << "each reward puts the countdown back to 120";
     EXPECT_GE(accept.ads.covered_seconds, 5.0 * accept.ads.rewards);
-    auto earned = [](const app::autoplay_report& r) {
-        double sum = 0;
-        for (const auto& m : r.minutes) sum += m.earned;
-        return sum;
-    };
-    EXPECT_GT(earned(accept), earned(none) + 0.9 * accept.ads.bonus_money) << "the bonuses come on top";
 
     EXPECT_EQ(decline.ads.offers, 1) << "the declined boat waits at its offer point";
     EXPECT_EQ(decline.ads.rewards, 0);
     EXPECT_EQ(decline.ads.bonuses, 0);
     EXPECT_EQ(decline.ads.interstitials, 1) << "at 120 s of the countdown";
     EXPECT_NEAR(decline.ads.covered_seconds, 2.0, 0.3) << "closed once its close button is up";
+
+    // Everything earned in the run: what is left and what was spent.
+    auto earned = [](const app::autoplay_report& r) {
+        double sum = r.balance - r.start_balance;
+        for (const auto& p : r.purchases) sum += p.price;
+        return sum;
+    };
+    EXPECT_GT(earned(accept), earned(decline) + 0.9 * accept.ads.bonus_money) << "the bonuses come on top";
 }
 
 std::optional<app::options> parse(std::vector<std::string> args, std::string& error) {

@@ -118,16 +118,11 @@ protected:
         qm::log::take_lines();
     }
 
-    /// One displayed frame: the window's events, the steps due, a draw.
-    void frame(bool draw = false) {
+    /// One frame: the window's events, then the steps due (drawn only for
+    /// the screenshots; the software GL of a test machine is slow).
+    void frame() {
         window_->poll(s_.world);
         clock_.advance(s_.world, kFrame);
-        if (draw) {
-            driver_allocations scope;
-            const glm::ivec2 fb = window_->framebuffer_size();
-            renderer_->draw(s_.world, fb.x, fb.y);
-            window_->swap();
-        }
     }
     /// Frames until `done`; false after `limit` seconds of game time.
     bool frames_until(const std::function<bool()>& done, double limit) {
@@ -221,22 +216,22 @@ protected:
     qm::frame_clock clock_{0.1};
 };
 
-TEST_F(house_ads_window, an_offer_accepted_plays_the_rewarded_card_and_pays_after_the_fishing) {
+TEST_F(house_ads_window, an_accepted_offer_plays_the_rewarded_card_and_pays_then_an_interstitial_is_announced) {
     qm::world& w = s_.world;
     ASSERT_TRUE(frames_until([&] { return named("fish_offer").shown(); }, 100)) << "the fishing boat's offer";
     frames_for(0.6);  // grown in
-    frame(true);
+    frame();
     qm::object* accept = button(named("fish_offer"), "fish_onay_click");
     ASSERT_NE(accept, nullptr);
     click(at(*accept));
-    frame(true);
+    frame();
     ASSERT_TRUE(house_->covering()) << "the rewarded card is up";
     ASSERT_TRUE(house_->card_rewarded());
     EXPECT_EQ(card_text("count"), "5");
 
     // The count runs down; presses on the game behind it reach nothing.
     frames_for(1.2);
-    frame(true);
+    frame();
     EXPECT_EQ(card_text("count"), "4");
     shoot("rewarded_ad");
     s_.store->set_float(splash_scr::money, 1e9f);
@@ -247,7 +242,7 @@ TEST_F(house_ads_window, an_offer_accepted_plays_the_rewarded_card_and_pays_afte
     qm::object* tap = game::boat_tap_target(*game::boat_of_body(*body));
     ASSERT_NE(tap, nullptr);
     click(qm::world_to_screen(w, game::boat_of_body(*body)->position()));
-    frame(true);
+    frame();
     EXPECT_EQ(s_.store->get_int(splash_scr::add_boat), boats_before) << "the boat card behind the ad";
     EXPECT_EQ(tap->get<game::players_clicker>()->speed, game::players_clicker::normal_speed) << "no boost";
     EXPECT_EQ(fish_follower().speed, 0.0f) << "no reward yet";
@@ -258,9 +253,9 @@ TEST_F(house_ads_window, an_offer_accepted_plays_the_rewarded_card_and_pays_afte
     ASSERT_TRUE(frames_until([&] { return house_->reward_granted(); }, 3.5));
     EXPECT_EQ(card_text("count"), "OK");
     EXPECT_EQ(card_text("reward_line"), "Reward earned!");
-    frame(true);
+    frame();
     click(at(*named("card").child("close")));
-    frame(true);
+    frame();
     EXPECT_FALSE(house_->covering()) << "closed";
     EXPECT_EQ(w.find("card"), nullptr);
     ASSERT_TRUE(frames_until([&] { return fish_follower().speed == 15.0f; }, 0.5)) << "sailing to the fishing point";
@@ -283,32 +278,31 @@ TEST_F(house_ads_window, an_offer_accepted_plays_the_rewarded_card_and_pays_afte
     EXPECT_NEAR(w.time() - arrived, 3.0, kFrame + 1e-6) << "three seconds into the fishing";
     EXPECT_GE(bonus, 0.9f * estimate);
     EXPECT_LE(bonus, 1.2f * estimate);
-}
 
-TEST_F(house_ads_window, the_countdown_panel_announces_the_interstitial_and_its_close_comes_after_two_seconds) {
+    // The interstitial countdown under the balance, and the interstitial it announces.
     ASSERT_TRUE(frames_until([&] { return house_->is_interstitial_ready(game::ad_settings().interstitial); }, 3));
     countdown_->timer = 8;
     ASSERT_TRUE(frames_until([&] { return named("interstitial_panel").shown(); }, 4));
     EXPECT_EQ(named("Interstitial_text").get<qm::ui_text>()->text, "5");
     frames_for(1.0);
-    frame(true);
+    frame();
     EXPECT_EQ(named("Interstitial_text").get<qm::ui_text>()->text, "4");
     shoot("ad_countdown");
 
     ASSERT_TRUE(frames_until([&] { return house_->covering(); }, 5)) << "the interstitial";
     EXPECT_FALSE(named("interstitial_panel").shown());
     EXPECT_FALSE(house_->card_rewarded());
-    frame(true);
+    frame();
     qm::object* close = named("card").child("close");
     ASSERT_NE(close, nullptr);
     EXPECT_FALSE(close->shown()) << "not before 2 s";
     click(at(named("card")));  // the card's art: a click, not a close
-    frame(true);
+    frame();
     EXPECT_TRUE(house_->covering());
     ASSERT_TRUE(frames_until([&] { return close->shown(); }, 2.5));
-    frame(true);
+    frame();
     click(at(*close));
-    frame(true);
+    frame();
     EXPECT_FALSE(house_->covering());
     EXPECT_GE(countdown_->timer, 110.0f) << "the next one two minutes on";
 }
