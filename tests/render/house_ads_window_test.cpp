@@ -228,6 +228,7 @@ TEST_F(house_ads_window, an_accepted_offer_plays_the_rewarded_card_and_pays_then
     ASSERT_TRUE(house_->covering()) << "the rewarded card is up";
     ASSERT_TRUE(house_->card_rewarded());
     EXPECT_EQ(card_text("count"), "5");
+    const double shown_at = w.time() - house_->card_seconds();
 
     // The count runs down; presses on the game behind it reach nothing.
     frames_for(1.2);
@@ -251,6 +252,7 @@ TEST_F(house_ads_window, an_accepted_offer_plays_the_rewarded_card_and_pays_then
 
     // Five seconds in the reward is granted; the boat sails on once it is collected.
     ASSERT_TRUE(frames_until([&] { return house_->reward_granted(); }, 3.5));
+    EXPECT_NEAR(w.time() - shown_at, 5.0, kFrame + 1e-6) << "at the end of the count";
     EXPECT_EQ(card_text("count"), "OK");
     EXPECT_EQ(card_text("reward_line"), "Reward earned!");
     frame();
