@@ -1,6 +1,7 @@
 // Headless frame cost of the game scene, everything but drawing: 32 lane
 // boats (8 a lane) through the four gates, and the final stage (29 bought
-// boats, all four islands with their docks, pipes and vessels).
+// boats, all four islands with their docks, pipes and vessels), also with
+// both special ships and every ad going on the house network.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,7 +13,10 @@
 #include "app/session.hpp"
 #include "game/rules.hpp"
 #include "platform/scene_file.hpp"
+#include "platform/backends/house_ads.hpp"
 #include "progress/splash_scr.hpp"
+#include "ships/fisherman_boat_scr.hpp"
+#include "ships/oil_ship_scr.hpp"
 
 namespace {
 
@@ -85,6 +89,79 @@ void BM_final_stage(benchmark::State& state) {
     qm::log::take_lines();
 }
 BENCHMARK(BM_final_stage)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+/// A player who takes every ad: accepts each offer and closes a card once
+/// that loses nothing.
+struct ad_taker {
+    qm::world& w;
+    qm::house_ads& net;
+    game::fisherman_boat_scr* fisher = nullptr;
+    game::oil_ship_scr* oil = nullptr;
+    bool fish_answered = false, oil_answered = false;
+
+    void look() {
+        if (net.covering()) {
+            if (net.card_rewarded() ? net.reward_granted() : net.close_offered()) net.close_card(w);
+            return;
+        }
+        answer(fisher ? w.get(fisher->fisherman_option_ui) : nullptr, fish_answered, [&] { fisher->fish_onay_click(); });
+        answer(oil ? w.get(oil->oil_ship_option_ui) : nullptr, oil_answered, [&] { oil->oil_ship_onay_click(); });
+    }
+    template <class F>
+    void answer(qm::object* popup, bool& answered, F accept) {
+        const bool open = popup && popup->shown();
+        if (open && !answered) accept();
+        answered = open;
+    }
+};
+
+void BM_final_stage_with_ads(benchmark::State& state) {
+    qm::register_all_types();
+    app::options o;
+    app::session s;
+    std::string error;
+    qm::log::set_quiet_notices(true);
+    if (!app::open_session(s, o, app::storage::memory, error)) {
+        state.SkipWithError("cannot open a session");
+        return;
+    }
+    qm::world& w = s.world;
+    app::use_house_services(s, 1, [&w] { return w.time(); });
+    if (!final_stage(w)) {
+        state.SkipWithError("cannot build the game scene");
+        return;
+    }
+    ad_taker taker{w, *dynamic_cast<qm::house_ads*>(s.ads.get()), w.find_component<game::fisherman_boat_scr>(),
+                   w.find_component<game::oil_ship_scr>()};
+    int rewards = 0, interstitials = 0;
+    qm::subscription counted_rewards = taker.net.rewarded.reward_received.subscribe(
+        [&](auto&, auto&, auto&) { ++rewards; });
+    qm::subscription counted_interstitials =
+        taker.net.interstitial.displayed.subscribe([&](auto&, auto&) { ++interstitials; });
+    // Until the fishing boat has come (a minute after the start) and both ships have paid.
+    for (int i = 0; i < 150 * 60; ++i) {
+        taker.look();
+        w.step(1.0 / 60);
+    }
+    long frames = 0, covered = 0;
+    rewards = interstitials = 0;
+    for (auto _ : state) {
+        taker.look();
+        w.step(1.0 / 60);
+        ++frames;
+        covered += taker.net.covering() ? 1 : 0;
+    }
+    count_vessels(state, w);
+    // Per game minute of the measured frames: the ads did flow.
+    const double minutes = static_cast<double>(frames) / 3600;
+    state.counters["rewards_per_min"] = minutes > 0 ? rewards / minutes : 0;
+    state.counters["interstitials"] = interstitials;
+    state.counters["covered_share"] = frames ? static_cast<double>(covered) / static_cast<double>(frames) : 0;
+    state.counters["tweens"] = static_cast<double>(w.tweens().live_count());
+    state.counters["x_real_time"] = benchmark::Counter(1.0 / 60, benchmark::Counter::kIsIterationInvariantRate);
+    qm::log::take_lines();
+}
+BENCHMARK(BM_final_stage_with_ads)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_game_frame_32_boats(benchmark::State& state) {
     qm::register_all_types();

@@ -3,12 +3,13 @@
 
     python3 tools/pace_tables.py --quillmoor build/quillmoor           # play both runs, rewrite the doc
     python3 tools/pace_tables.py --quillmoor build/quillmoor --check   # fail when the doc differs
-    python3 tools/pace_tables.py --reports idle.json taps.json         # from reports made before
+    python3 tools/pace_tables.py --reports idle.json taps.json decline.json accept.json  # made before
 
-The runs are `quillmoor --headless --autoplay --report FILE`, idle and with
-3 taps a second (4 hours of game time, seed 1; about 5 to 10 s each in a
-release build). Only the parts between `<!-- autoplay:NAME -->` and
-`<!-- /autoplay:NAME -->` are written; the rest of the doc is prose.
+The runs are `quillmoor --headless --autoplay --report FILE`, idle, with
+3 taps a second, and idle with `--ads decline` and `--ads accept` (4 hours of
+game time, seed 1; about 5 to 15 s each in a release build, all at once).
+Only the parts between `<!-- autoplay:NAME -->` and `<!-- /autoplay:NAME -->`
+are written; the rest of the doc is prose.
 """
 import argparse
 import difflib
@@ -23,6 +24,11 @@ DOC = os.path.join(ROOT, "docs", "economy.md")
 TAPS = 3
 HOURS = 4
 STAGE_NAMES = ["island 1", "island 2", "island 3", "island 4"]
+RUNS = {"idle": [], "taps": ["--taps-per-second", str(TAPS)],
+        "decline": ["--ads", "decline"], "accept": ["--ads", "accept"]}
+# The pace wanted, game minutes: (what, lowest, highest).
+GOALS = [("island 2", 8, 12, "about 10 min"), ("island 3", 30, 50, "30 to 50 min"),
+         ("island 4", 75, 120, "75 to 120 min"), ("everything bought", 150, 240, "2.5 to 4 h")]
 
 
 # ---- reading reports ------------------------------------------------------------------
@@ -183,18 +189,64 @@ def replace_part(doc, name, lines):
     return doc[: a + len(begin)] + "\n" + "\n".join(lines) + "\n" + doc[b:]
 
 
-def render(doc, idle, taps):
-    doc = replace_part(doc, "estimate", estimate_part(idle))
-    return replace_part(doc, "pace", pace_part(idle, taps))
+def goal_times(r):
+    """Game seconds of the goals' moments, or None where the run never got there."""
+    times = island_times(r)
+    return [times.get(2), times.get(3), times.get(4), r["capped_at"]]
+
+
+def ads_part(runs):
+    none, decline, accept = runs["idle"], runs["decline"], runs["accept"]
+    cols = [none, decline, accept]
+    lines = [
+        "| idle, seed 1 | no ad ever loads | `--ads decline` | `--ads accept` | wanted |",
+        "|---|---|---|---|---|",
+    ]
+    for (name, _, _, wanted), *at in zip(GOALS, *(goal_times(r) for r in cols)):
+        cells = [minutes(t) if t is not None else "not reached" for t in at]
+        lines.append(f"| {name} | {' | '.join(cells)} | {wanted} |")
+
+    def row(name, value):
+        lines.append(f"| {name} | {' | '.join(value(r) for r in cols)} | |")
+
+    def earned(r):
+        return sum(m["earned"] for m in r["minutes"])
+
+    row("longest wait", lambda r: minutes(r["longest_wait"]["seconds"]))
+    row("offers answered", lambda r: f"{r['ads']['offers']}")
+    row("bonuses paid", lambda r: f"{r['ads']['bonuses']}" + (
+        f" ({r['ads']['bonus_money'] / earned(r) * 100:.0f} % of the money earned)" if r["ads"]["bonuses"] else ""))
+    row("interstitials shown", lambda r: f"{r['ads']['interstitials']}")
+    row("behind full-screen ads", lambda r: minutes(r["ads"]["covered_seconds"]))
+
+    misses = []
+    for label, r in (("declining", decline), ("accepting", accept)):
+        for (name, lo, hi, wanted), t in zip(GOALS, goal_times(r)):
+            if t is None:
+                misses.append(f"{label}, {name} is not reached ({wanted} wanted)")
+            elif t / 60 < lo:
+                misses.append(f"{label}, {name} comes at {minutes(t)}, {lo / (t / 60):.1f} times as early as"
+                              f" the {lo} min wanted at the earliest")
+            elif t / 60 > hi:
+                misses.append(f"{label}, {name} comes at {minutes(t)}, {(t / 60 - hi):.1f} min later than"
+                              f" the {hi} min wanted at the latest")
+    text = ("Every goal is met." if not misses else
+            "Missed: " + "; ".join(misses) + ".")
+    return lines + ["", *wrap(text)]
+
+
+def render(doc, runs):
+    doc = replace_part(doc, "estimate", estimate_part(runs["idle"]))
+    doc = replace_part(doc, "pace", pace_part(runs["idle"], runs["taps"]))
+    return replace_part(doc, "ads", ads_part(runs))
 
 
 # ---- running ---------------------------------------------------------------------------
 
 def play(quillmoor, folder):
-    """Both runs at once; returns the two report paths."""
-    runs = {"idle": [], "taps": ["--taps-per-second", str(TAPS)]}
+    """Every run at once; returns the report paths by run name."""
     procs = {}
-    for name, extra in runs.items():
+    for name, extra in RUNS.items():
         report = os.path.join(folder, f"{name}.json")
         cmd = [quillmoor, "--headless", "--autoplay", "--hours", str(HOURS), *extra, "--report", report]
         procs[name] = (report, subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True))
@@ -203,24 +255,24 @@ def play(quillmoor, folder):
         if p.returncode != 0:
             raise SystemExit(f"the {name} autoplay run failed ({p.returncode}): {err.strip()}")
         print(f"{name}: {out.strip().splitlines()[-1]}")
-    return procs["idle"][0], procs["taps"][0]
+    return {name: report for name, (report, _) in procs.items()}
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     src = ap.add_mutually_exclusive_group(required=True)
     src.add_argument("--quillmoor", help="the game's executable: play both autoplay runs")
-    src.add_argument("--reports", nargs=2, metavar=("IDLE", "TAPS"), help="reports made before")
+    src.add_argument("--reports", nargs=4, metavar=("IDLE", "TAPS", "DECLINE", "ACCEPT"), help="reports made before")
     ap.add_argument("--check", action="store_true", help="change nothing; fail when the doc differs")
     ap.add_argument("--doc", default=DOC, help="the doc to write (default docs/economy.md)")
     args = ap.parse_args()
 
     with tempfile.TemporaryDirectory() as tmp:
-        idle_path, taps_path = play(args.quillmoor, tmp) if args.quillmoor else args.reports
-        idle, taps = load(idle_path), load(taps_path)
+        paths = play(args.quillmoor, tmp) if args.quillmoor else dict(zip(RUNS, args.reports))
+        runs = {name: load(path) for name, path in paths.items()}
     with open(args.doc) as f:
         doc = f.read()
-    new = render(doc, idle, taps)
+    new = render(doc, runs)
     if new == doc:
         print(f"{os.path.relpath(args.doc)} is current")
         return 0

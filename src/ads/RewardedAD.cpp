@@ -43,6 +43,13 @@ void RewardedAD::start() {
     LoadRewarded();
 }
 
+void RewardedAD::update() {
+    if (!reward_gain && owed_ > 0) {
+        --owed_;
+        reward_gain = true;
+    }
+}
+
 void RewardedAD::LoadRewarded() {
     ++load_requests;
     if (qm::ad_network* ads = w().svc().ads) ads->load_rewarded(adUnitId);
@@ -93,7 +100,10 @@ void RewardedAD::OnRewardedAdRewardReceivedEvent(const std::string& unit, const 
     if (rewards_ >= shows_) return;  // a repeat, or a reward for no show of ours
     ++rewards_;
     if (auto* countdown = obj().get<timer_inter_scr>()) countdown->timer = kCountdownRestart;
-    reward_gain = true;
+    if (reward_gain)
+        ++owed_;
+    else
+        reward_gain = true;
 }
 
 }  // namespace game

@@ -6,7 +6,9 @@
 //    claims the loaded ad by setting it true, the next successful load
 //    clears it;
 //  - reward_gain: a reward earned and not yet collected; the caller that
-//    collects it sets it back to false.
+//    collects it sets it back to false. A reward that comes while another
+//    still waits (a late one, after a second ad) is kept and raises the flag
+//    again on the frame after the first is collected: none is lost.
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ public:
 
     void awake() override;
     void start() override;
+    void update() override;
 
     /// Asks the network for the next rewarded ad.
     void LoadRewarded();
@@ -45,6 +48,8 @@ public:
                                          const qm::ad_info& info);
 
     int retry_attempt() const { return retryAttempt; }
+    /// Rewards earned and not yet collected, the flagged one included.
+    int rewards_waiting() const { return (reward_gain ? 1 : 0) + owed_; }
     const std::string& ad_unit() const { return adUnitId; }
 
 private:
@@ -55,6 +60,7 @@ private:
     // network reports it.
     int shows_ = 0;
     int rewards_ = 0;
+    int owed_ = 0;  // rewards behind the one reward_gain shows
     std::vector<qm::subscription> subs_;
 };
 

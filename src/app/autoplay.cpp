@@ -1,20 +1,27 @@
 #include "app/autoplay.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
+#include "ads/RewardedAD.hpp"
 #include "economy/PerminCalculator.hpp"
+#include "economy/money_scr.hpp"
 #include "game/rules.hpp"
 #include "game/scene_roles.hpp"
+#include "platform/backends/house_ads.hpp"
 #include "platform/input.hpp"
 #include "platform/random.hpp"
 #include "platform/scene_file.hpp"
 #include "platform/ui.hpp"
 #include "progress/splash_scr.hpp"
+#include "ships/fisherman_boat_scr.hpp"
+#include "ships/oil_ship_scr.hpp"
 
 namespace app {
 
@@ -63,11 +70,31 @@ std::string label_text(qm::world& w, const game::ui_scr& ui, upgrade u) {
     return t ? t->text : std::string();
 }
 
+/// A special ship as the player answers it: its offer pop-up, its badge and
+/// the controls behind them.
+struct ship_controls {
+    qm::object_id popup, badge;
+    std::function<void()> accept, decline, press_badge;
+    bool answered = false;  // the pop-up now open has been answered
+};
+
 /// One autoplay game: the player's decisions and the bookkeeping of the report.
 class player {
 public:
     player(session& s, game::ui_scr& ui, const autoplay_settings& a, uint64_t seed, autoplay_report& r)
-        : w_(s.world), store_(*s.store), ui_(ui), a_(a), r_(r), taps_rng_(seed ^ 0x7a9b3c5d1e2f4061ULL) {}
+        : w_(s.world), store_(*s.store), ui_(ui), a_(a), r_(r), taps_rng_(seed ^ 0x7a9b3c5d1e2f4061ULL) {
+        if (a_.ads == ad_choice::none) return;
+        house_ = dynamic_cast<qm::house_ads*>(s.ads.get());
+        if (!house_) return;
+        subs_.push_back(house_->interstitial.displayed.subscribe([this](auto&, auto&) { ++r_.ads.interstitials; }));
+        subs_.push_back(house_->rewarded.reward_received.subscribe([this](auto&, auto&, auto&) { ++r_.ads.rewards; }));
+        if (auto* f = w_.find_component<game::fisherman_boat_scr>())
+            ships_.push_back({f->fisherman_option_ui, f->video_uiuse, [f] { f->fish_onay_click(); },
+                              [f] { f->fish_red_click(); }, [f] { f->fish_button_click(); }});
+        if (auto* o = w_.find_component<game::oil_ship_scr>())
+            ships_.push_back({o->oil_ship_option_ui, o->video_uiuse, [o] { o->oil_ship_onay_click(); },
+                              [o] { o->oil_ship_red_click(); }, [o] { o->oil_ship_button_click(); }});
+    }
 
     void play() {
         const double step = 1.0 / a_.fps;
@@ -75,14 +102,20 @@ public:
         last_balance_ = balance();
         for (long long f = 0; f < frames; ++f) {
             if (w_.time() + 1e-9 >= next_look_) {
-                look();
+                // Behind a full-screen ad the player can only close it.
+                if (answer_ads()) look();
                 next_look_ += a_.decision_seconds;
             }
             if (a_.taps_per_second > 0 && w_.time() + 1e-9 >= next_tap_) {
-                tap();
+                if (!covered()) tap();
                 next_tap_ += 1.0 / a_.taps_per_second;
             }
-            w_.step(step);
+            if (house_) {
+                if (covered()) r_.ads.covered_seconds += step;
+                step_counting_bonuses(step);
+            } else {
+                w_.step(step);
+            }
             if (w_.time() + 1e-9 >= next_sample_) {
                 sample();
                 next_sample_ += kMinute;
@@ -93,6 +126,61 @@ public:
 
 private:
     double balance() const { return store_.get_float(splash_scr::money); }
+    bool covered() const { return house_ && house_->covering(); }
+
+    /// Closes a full-screen ad once that loses nothing (an interstitial when
+    /// its close button is there, a rewarded ad once it has paid), answers an
+    /// offer that has just opened, and presses a waiting ship's badge when an
+    /// ad is ready for it. False while an ad still covers the game.
+    bool answer_ads() {
+        if (!house_) return true;
+        if (house_->covering()) {
+            const bool done = house_->card_rewarded() ? house_->reward_granted() : house_->close_offered();
+            if (!done) return false;
+            house_->close_card(w_);
+        }
+        const bool accept = a_.ads == ad_choice::accept;
+        for (ship_controls& ship : ships_) {
+            const qm::object* popup = w_.get(ship.popup);
+            const bool open = popup && popup->shown();
+            if (!open) {
+                ship.answered = false;
+            } else if (!ship.answered) {
+                ship.answered = true;
+                ++r_.ads.offers;
+                accept ? ship.accept() : ship.decline();
+            }
+            // An accepted offer whose ad did not show (none was ready, or it
+            // failed): the badge asks again once one is.
+            const qm::object* badge = w_.get(ship.badge);
+            if (accept && !open && badge && badge->shown() && !house_->covering() && rewarded_ready()) ship.press_badge();
+        }
+        return !house_->covering();
+    }
+
+    bool rewarded_ready() const {
+        const game::RewardedAD* ad = game::RewardedAD::Instance(w_);
+        return ad && house_->is_rewarded_ready(ad->ad_unit());
+    }
+
+    /// One step; money beyond the gates' payments in it is a ship's bonus.
+    void step_counting_bonuses(double step) {
+        const double before = balance();
+        qm::log::take_lines();
+        w_.step(step);
+        int gates = 0;
+        for (const std::string& line : qm::log::take_lines()) gates += line == "addmoney" ? 1 : 0;
+        const qm::object* cam = w_.main_camera();
+        const auto* money = cam ? cam->get<game::money_scr>() : nullptr;
+        const double gate_money = money ? gates * static_cast<double>(money->money_amount) : 0;
+        // The balance is a 32-bit float: sums of millions are off by a few
+        // units, while a bonus is about a minute of income.
+        const double noise = std::max(0.5, 1e-5 * balance());
+        if (const double extra = balance() - before - gate_money; extra > noise) {
+            ++r_.ads.bonuses;
+            r_.ads.bonus_money += extra;
+        }
+    }
 
     /// Buys the cheapest active upgrade until none is, or saves for the island
     /// once its needs are met.
@@ -188,6 +276,9 @@ private:
     const autoplay_settings& a_;
     autoplay_report& r_;
     qm::random taps_rng_;
+    qm::house_ads* house_ = nullptr;  // with --ads
+    std::vector<ship_controls> ships_;
+    std::vector<qm::subscription> subs_;
     std::vector<qm::object_id> boats_;  // tap children of the lane boats
     bool boats_stale_ = true;
     double next_look_ = 0, next_tap_ = 0, next_sample_ = kMinute;
@@ -205,6 +296,15 @@ std::string minutes_text(double seconds) {
 
 }  // namespace
 
+const char* ad_choice_name(ad_choice c) {
+    switch (c) {
+        case ad_choice::none: return "none";
+        case ad_choice::accept: return "accept";
+        case ad_choice::decline: return "decline";
+    }
+    return "?";
+}
+
 const char* upgrade_name(upgrade u) {
     switch (u) {
         case upgrade::road: return "road";
@@ -221,6 +321,11 @@ bool run_autoplay(session& s, const autoplay_settings& a, uint64_t seed, autopla
     out.seed = seed;
     const auto wall_start = std::chrono::steady_clock::now();
     finished_tutorial(*s.store);
+    if (a.ads != ad_choice::none) {
+        // The ads are watched at the game's pace: the network's clock is game time.
+        qm::world& w = s.world;
+        use_house_services(s, seed, [&w] { return w.time(); });
+    }
     if (!qm::load_scene(s.world, game_scene)) {
         error = "cannot load the game scene";
         return false;
@@ -244,7 +349,8 @@ std::string report_json(const autoplay_report& r) {
                      {"seed", r.seed},
                      {"taps_per_second", r.settings.taps_per_second},
                      {"fps", r.settings.fps},
-                     {"decision_seconds", r.settings.decision_seconds}};
+                     {"decision_seconds", r.settings.decision_seconds},
+                     {"ads", ad_choice_name(r.settings.ads)}};
     j["start_balance"] = rounded(r.start_balance);
     // Filled apart and then put in: the ordered object keeps its members in a
     // vector, so references into it do not survive the next member.
@@ -271,6 +377,12 @@ std::string report_json(const autoplay_report& r) {
     j["final"] = {{"road", r.levels[0]},    {"boat", r.levels[1]},     {"income", r.levels[2]},
                   {"island", r.levels[3]},  {"boats", r.boats},        {"balance", rounded(r.balance)},
                   {"time", rounded(r.game_seconds)}, {"taps", r.taps}};
+    j["ads"] = {{"offers", r.ads.offers},
+                {"rewards", r.ads.rewards},
+                {"bonuses", r.ads.bonuses},
+                {"bonus_money", rounded(r.ads.bonus_money)},
+                {"interstitials", r.ads.interstitials},
+                {"covered_seconds", rounded(r.ads.covered_seconds)}};
     j["wall_seconds"] = rounded(r.wall_seconds);
     return j.dump(1) + "\n";
 }
@@ -287,6 +399,12 @@ std::string report_summary(const autoplay_report& r) {
     std::snprintf(buf, sizeof buf, "final: road %d, boat %d, income %d, island %d, %d boats, balance %.0f\n",
                   r.levels[0], r.levels[1], r.levels[2], r.levels[3], r.boats, r.balance);
     out += buf;
+    if (r.settings.ads != ad_choice::none) {
+        std::snprintf(buf, sizeof buf, "ads (%s): %d offers, %d bonuses paying %.0f, %d interstitials\n",
+                      ad_choice_name(r.settings.ads), r.ads.offers, r.ads.bonuses, r.ads.bonus_money,
+                      r.ads.interstitials);
+        out += buf;
+    }
     std::snprintf(buf, sizeof buf, "%.1f h of game time in %.1f s of wall time (%ld taps)\n", r.game_seconds / 3600,
                   r.wall_seconds, r.taps);
     out += buf;
@@ -312,6 +430,7 @@ int run_autoplay_cli(const options& o) {
     a.hours = o.hours;
     a.taps_per_second = o.taps_per_second;
     a.fps = o.fps_set ? o.fps : a.fps;
+    a.ads = o.ads == "accept" ? ad_choice::accept : o.ads == "decline" ? ad_choice::decline : ad_choice::none;
     autoplay_report r;
     if (!run_autoplay(s, a, o.seed, r, error)) {
         std::fprintf(stderr, "quillmoor: %s\n", error.c_str());

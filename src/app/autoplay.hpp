@@ -14,11 +14,29 @@
 
 namespace app {
 
+/// What the autoplay player does about ads. With `accept` or `decline` the
+/// game runs on the house ad network (its load, countdown and close timings,
+/// on game time); with `none` no ad ever loads, so no special ship comes.
+enum class ad_choice { none, accept, decline };
+/// "none", "accept", "decline".
+const char* ad_choice_name(ad_choice c);
+
 struct autoplay_settings {
     double hours = 4;              // game time to play, hours (> 0)
     double taps_per_second = 0;    // taps on random lane boats per second of game time (0: none)
     int fps = 30;                  // fixed frames per second of game time
     double decision_seconds = 0.25;  // game time between two looks at the upgrade panel
+    ad_choice ads = ad_choice::none;
+};
+
+/// The ads of a run with the house network.
+struct autoplay_ads {
+    int offers = 0;              // special-ship offers answered
+    int rewards = 0;             // rewarded ads watched to their reward
+    int bonuses = 0;             // bonuses paid by the ships
+    double bonus_money = 0;      // what they paid
+    int interstitials = 0;       // interstitials shown
+    double covered_seconds = 0;  // game time a full-screen ad covered the game
 };
 
 /// One purchase: game time, the upgrade, its level after, price paid and the
@@ -54,6 +72,7 @@ struct autoplay_report {
     double game_seconds = 0;          // game time played
     double wall_seconds = 0;          // wall time the run took
     long taps = 0;                    // taps dispatched
+    autoplay_ads ads;
 };
 
 /// Store key name of an upgrade for reports: "road", "boat", "income", "island".

@@ -106,6 +106,16 @@ public:
                 throw bad_value("--taps-per-second expects a number from 0 to 100" + got(v));
             autoplay_flag_ = "--taps-per-second";
         });
+        value("--ads", "accept|decline",
+              "play with the house ad network's timings, accepting\n"
+              "every special ship's offer or declining every one\n"
+              "(default: no ad ever loads, so no special ship comes)",
+              [this](const std::string& v) {
+                  if (v != "accept" && v != "decline")
+                      throw bad_value("--ads expects accept or decline" + got(v));
+                  o_.ads = v;
+                  autoplay_flag_ = "--ads";
+              });
         value("--report", "FILE", "write the JSON report of purchases and income to FILE", [this](const std::string& v) {
             if (v.empty()) throw bad_value("--report needs a file name");
             o_.report = v;

@@ -25,6 +25,7 @@ struct options {
     double hours = 4;            // game time, hours
     double taps_per_second = 0;  // taps on random lane boats
     std::string report;          // JSON report file; empty: summary only
+    std::string ads;             // "accept", "decline" (the house network's ads), or empty: no ad ever fills
     long long quit_after_frames = 0;  // desktop: quit after this many frames (0: play on)
 };
 

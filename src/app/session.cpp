@@ -179,8 +179,8 @@ bool open_session(session& s, const options& o, storage where, std::string& erro
     return true;
 }
 
-void use_house_services(session& s, uint64_t seed) {
-    s.ads = std::make_unique<qm::house_ads>(seed);
+void use_house_services(session& s, uint64_t seed, std::function<double()> clock) {
+    s.ads = std::make_unique<qm::house_ads>(seed, std::move(clock));
     s.social = std::make_unique<qm::desktop_social>();
     qm::attach_services(s.world, s.ads.get(), s.social.get());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What one run of the game holds: the world, the progress store and the
 // device services, set up from the command line.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,7 +60,9 @@ std::string data_dir_problem(const std::string& dir);
 bool open_session(session& s, const options& o, storage where, std::string& error);
 
 /// The desktop's services: the house ad network and the desktop social SDK.
-/// Call before the first scene is loaded.
-void use_house_services(session& s, uint64_t seed);
+/// Call before the first scene is loaded. `clock` (seconds, any origin) is
+/// the network's real time; empty: the steady clock. The autoplay player and
+/// tests pass game time.
+void use_house_services(session& s, uint64_t seed, std::function<double()> clock = {});
 
 }  // namespace app

@@ -43,6 +43,10 @@ qm::object* money_scr::balance_object() const {
 
 void money_scr::start() {
     if (qm::object* cam = w().main_camera()) uISCR = cam->get<ui_scr>();
+    // The income estimate (and every special ship's offer) is sized by the
+    // latest gate payment; until the first one after a start it takes what a
+    // pass pays at the saved income level, never more than the next pass pays.
+    money_amount = gate_amount();
     money_update();
     qm::object* label = balance_object();
     qm::object* templ = w().get(come_up_money);
@@ -78,14 +82,20 @@ void money_scr::rise(qm::object& popup, qm::object_id from) {
                                  {.on_complete = qm::while_alive(*this, [id](money_scr& m) { m.asama_2(id); })});
 }
 
-void money_scr::add_money(qm::object_id pos) {
-    qm::log::line("addmoney");
-    qm::store& s = w().progress();
-    int level = s.get_int(splash_scr::income);
+float money_scr::gate_amount() const {
+    const qm::store& s = w().progress();
+    const int level = s.get_int(splash_scr::income);
     float amount = 0;
     if (auto* ui = uISCR.get(w())) amount = ui->income_amount(level);
     if (s.get_int(splash_scr::add_island) >= rules::income_bonus.from_island && level == rules::income_bonus.income_level)
         amount += rules::income_bonus.amount;
+    return amount;
+}
+
+void money_scr::add_money(qm::object_id pos) {
+    qm::log::line("addmoney");
+    qm::store& s = w().progress();
+    const float amount = gate_amount();
     money_amount = amount;
     if (auto* label = per_min_text.get(w())) {
         const PerminCalculator* permin = PerminCalculator::Instance(w());

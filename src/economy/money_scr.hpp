@@ -20,7 +20,7 @@ public:
     int poolSize = 100;                       // pooled pop-ups for gate payments
     std::vector<qm::object_id> moneyPool;     // filled on the first frame
     qm::comp_ref<ui_scr> uISCR;               // the main camera's ui_scr
-    float money_amount = 0;                   // amount of the latest gate payment
+    float money_amount = 0;                   // amount of the latest gate payment (from the start: of the next)
 
     static void reflect(qm::type_builder<money_scr>& t);
     void start() override;
@@ -37,6 +37,8 @@ public:
     void DisableMoney(qm::object_id g);
 
 private:
+    /// What a gate pass pays at the stored income and island levels.
+    float gate_amount() const;
     qm::object* balance_object() const;
     void rise(qm::object& popup, qm::object_id from);
 };

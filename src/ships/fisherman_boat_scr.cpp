@@ -98,6 +98,11 @@ void fisherman_boat_scr::fish_first_stop() {
             const float amount = draw_bonus(w(), minCoefficient, maxCoefficient);
             qm::log::line(float_text(amount));
             set_offer_amount(w(), fisherman_option_ui, offer_text(amount));
+            if (estimate_pending(w()))
+                start_routine(offer_amount_when_estimated(w(), minCoefficient, maxCoefficient, [this](float a) {
+                    qm::log::line(float_text(a));
+                    set_offer_amount(w(), fisherman_option_ui, offer_text(a));
+                }));
         }
     }
     set_speed(0);

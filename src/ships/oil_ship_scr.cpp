@@ -50,6 +50,10 @@ void oil_ship_scr::oil_first_stop() {
         if (SoundManager* s = sound_effects(w())) s->PlayAdvertisementReady();
         open_offer(w(), oil_ship_option_ui);
         set_offer_amount(w(), oil_ship_option_ui, oil_offer_text(draw_bonus(w(), minCoefficient, maxCoefficient)));
+        if (estimate_pending(w()))
+            start_routine(offer_amount_when_estimated(w(), minCoefficient, maxCoefficient, [this](float amount) {
+                set_offer_amount(w(), oil_ship_option_ui, oil_offer_text(amount));
+            }));
     }
     set_speed(0);
 }

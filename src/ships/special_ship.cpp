@@ -34,6 +34,18 @@ float draw_bonus(qm::world& w, float lo, float hi) {
     return factor * (estimate ? estimate->totalIncomePerMinute : 0.0f);
 }
 
+bool estimate_pending(qm::world& w) {
+    const PerminCalculator* estimate = income_estimate(w);
+    return estimate && estimate->totalIncomePerMinute <= 0;
+}
+
+qm::routine offer_amount_when_estimated(qm::world& w, float lo, float hi, std::function<void(float)> set) {
+    constexpr double kLongest = 1.0;  // seconds; an estimate still 0 then is the true one
+    const double until = w.time() + kLongest;
+    while (estimate_pending(w) && w.time() < until) co_await qm::next_frame{};
+    if (!estimate_pending(w)) set(draw_bonus(w, lo, hi));
+}
+
 void pay_bonus(qm::world& w, qm::object_id pos, float amount) {
     if (qm::object* cam = w.main_camera())
         if (auto* money = cam->get<money_scr>()) money->static_add_money(pos, amount);

@@ -3,6 +3,7 @@
 // the offer pop-up's opening and closing, the offer countdown, the rewarded
 // ad they ask for and the reward they collect, and the floating icons that
 // follow them on screen.
+#include <functional>
 #include <string>
 
 #include "platform/engine.hpp"
@@ -19,6 +20,13 @@ SoundManager* sound_effects(qm::world& w);
 
 /// A bonus of [lo, hi] (both ends included) times the current income per minute.
 float draw_bonus(qm::world& w, float lo, float hi);
+/// The income estimate counts its contributors only from 0.2 s after a
+/// start, so an offer opened in that moment (the oil ship's offer point lies
+/// just past its route's start) would read 0. True while it is 0.
+bool estimate_pending(qm::world& w);
+/// While the estimate is 0 this waits frame by frame, a second at most, then
+/// hands a new draw of [lo, hi] times the estimate to `set` (the offer's text).
+qm::routine offer_amount_when_estimated(qm::world& w, float lo, float hi, std::function<void(float)> set);
 /// Pays `amount` into the balance with a pop-up rising from `pos`.
 void pay_bonus(qm::world& w, qm::object_id pos, float amount);
 

@@ -98,6 +98,31 @@ TEST(rewarded_ad, a_reward_sets_reward_gain_once_per_show_and_restarts_the_count
     }
 }
 
+// Two ads watched before anyone collects (a late reward, and the second ad a
+// ship asks for on its way): two rewards, collected one after the other.
+TEST(rewarded_ad, a_reward_that_comes_while_another_waits_is_kept) {
+    ad_world g;
+    g.frames(1);
+    std::string error;
+    for (int ad = 0; ad < 2; ++ad) {
+        show_one(g);
+        ASSERT_TRUE(g.ads.reward(kTestAds.rewarded, {"coins", 1}, error)) << error;
+        ASSERT_TRUE(g.ads.close(ad_format::rewarded, kTestAds.rewarded, error)) << error;
+        g.frames(1);
+    }
+    EXPECT_EQ(g.rewarded->rewards_waiting(), 2);
+    int collected = 0;
+    for (int frame = 0; frame < 5; ++frame) {
+        if (g.rewarded->reward_gain) {
+            g.rewarded->reward_gain = false;
+            ++collected;
+        }
+        g.frames(1);
+    }
+    EXPECT_EQ(collected, 2);
+    EXPECT_EQ(g.rewarded->rewards_waiting(), 0);
+}
+
 TEST(rewarded_ad, a_closed_ad_reloads_at_once_and_a_claimed_ad_stays_claimed) {
     ad_world g;
     g.frames(1);

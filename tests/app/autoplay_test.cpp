@@ -27,7 +27,7 @@ namespace {
 using game::upgrade;
 
 /// `minutes` of game time from the end of the tutorial in a fresh session.
-app::autoplay_report play(double minutes, double taps, uint64_t seed) {
+app::autoplay_report play(double minutes, double taps, uint64_t seed, app::ad_choice ads = app::ad_choice::none) {
     app::options o;
     o.seed = seed;
     app::session s;
@@ -40,6 +40,7 @@ app::autoplay_report play(double minutes, double taps, uint64_t seed) {
         app::autoplay_settings a;
         a.hours = minutes / 60;
         a.taps_per_second = taps;
+        a.ads = ads;
         EXPECT_TRUE(app::run_autoplay(s, a, seed, r, error)) << error;
     }
     qm::log::set_quiet_notices(false);
@@ -109,6 +110,37 @@ TEST(autoplay, a_seed_replays_the_same_tapping_game_and_taps_earn) {
     EXPECT_GT(a.minutes[0].earned, 1.3 * idle.minutes[0].earned);
 }
 
+// Two and a half minutes on the house network: the fishing boat comes a
+// minute after the first boat and its offers are answered at once; accepted
+// ones are paid (one bonus per reward watched) and restart the interstitial
+// countdown, a declined one leaves the boat waiting and the interstitial
+// comes at 120 s.
+TEST(autoplay, ads_accepted_pay_bonuses_and_declined_ones_leave_the_ship_waiting) {
+    const app::autoplay_report accept = play(2.5, 0, 1, app::ad_choice::accept),
+                               decline = play(2.5, 0, 1, app::ad_choice::decline);
+    EXPECT_GE(accept.ads.offers, 2);
+    EXPECT_GE(accept.ads.rewards, accept.ads.offers - 1) << "every accepted offer is watched";
+    EXPECT_GE(accept.ads.bonuses, accept.ads.rewards - 1) << "and paid, but for one still on its way";
+    EXPECT_LE(accept.ads.bonuses, accept.ads.rewards);
+    EXPECT_GT(accept.ads.bonus_money, 0);
+    EXPECT_EQ(accept.ads.interstitials, 0) << "each reward puts the countdown back to 120";
+    EXPECT_GE(accept.ads.covered_seconds, 5.0 * accept.ads.rewards);
+
+    EXPECT_EQ(decline.ads.offers, 1) << "the declined boat waits at its offer point";
+    EXPECT_EQ(decline.ads.rewards, 0);
+    EXPECT_EQ(decline.ads.bonuses, 0);
+    EXPECT_EQ(decline.ads.interstitials, 1) << "at 120 s of the countdown";
+    EXPECT_NEAR(decline.ads.covered_seconds, 2.0, 0.3) << "closed once its close button is up";
+
+    // Everything earned in the run: what is left and what was spent.
+    auto earned = [](const app::autoplay_report& r) {
+        double sum = r.balance - r.start_balance;
+        for (const auto& p : r.purchases) sum += p.price;
+        return sum;
+    };
+    EXPECT_GT(earned(accept), earned(decline) + 0.9 * accept.ads.bonus_money) << "the bonuses come on top";
+}
+
 std::optional<app::options> parse(std::vector<std::string> args, std::string& error) {
     args.insert(args.begin(), "quillmoor");
     std::vector<char*> argv;
@@ -130,6 +162,12 @@ TEST(autoplay, command_line) {
     EXPECT_TRUE(o->fps_set);
     EXPECT_EQ(o->fps, 20);
     EXPECT_TRUE(o->script.empty()) << "autoplay reads no script";
+    EXPECT_TRUE(o->ads.empty());
+    for (const char* choice : {"accept", "decline"}) {
+        auto with_ads = parse({"--headless", "--autoplay", "--ads", choice}, error);
+        ASSERT_TRUE(with_ads) << error;
+        EXPECT_EQ(with_ads->ads, choice);
+    }
 
     auto defaults = parse({"--headless", "--autoplay"}, error);
     ASSERT_TRUE(defaults) << error;
@@ -154,6 +192,8 @@ TEST(autoplay, command_line) {
         {{"--headless", "--autoplay", "--taps-per-second", "-1"}, "--taps-per-second expects"},
         {{"--headless", "--autoplay", "--taps-per-second", "3x"}, "--taps-per-second expects"},
         {{"--headless", "--autoplay", "--report", ""}, "--report needs a file name"},
+        {{"--headless", "--autoplay", "--ads", "maybe"}, "--ads expects accept or decline"},
+        {{"--headless", "--ads", "accept"}, "--ads goes with --autoplay"},
     };
     for (const auto& [args, message] : wrong) {
         error.clear();

@@ -18,6 +18,7 @@
 #include "boats/lane_scr.hpp"
 #include "boats/road_scr.hpp"
 #include "boats/traffic_control_scr.hpp"
+#include "platform/backends/scripted_ads.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/render.hpp"
@@ -44,8 +45,27 @@ constexpr double kLook = 0.5;        // how often the picture is taken while set
 constexpr double kSettleMax = 30;    // a world that never settles is a failure of its own
 constexpr float kRich = 1e12f;       // every price affordable: the caps alone decide what is on offer
 
+// Both games have an ad network that fills every load a second after it is
+// asked for, as a real one would: the special ships come and make their
+// offers (nobody answers them).
 struct session : game_test::game_session {
-    session() : game_session(kStep) {}
+    qm::scripted_ads ads;
+    double loading_since = -1;
+
+    session() : game_session(kStep) {
+        w.end_of_frame.push_back([this](qm::world&) { fill_loads(); });
+        qm::attach_services(w, &ads, nullptr);
+    }
+    ~session() { qm::attach_services(w, nullptr, nullptr); }
+    void fill_loads() {
+        for (qm::ad_format f : {qm::ad_format::rewarded, qm::ad_format::interstitial}) {
+            for (const std::string& unit : ads.units(f)) {
+                if (!ads.state(f, unit).loading) continue;
+                std::string error;
+                ads.finish_load(f, unit, true, 0, error);
+            }
+        }
+    }
     // Money for everything, with the buttons evaluated on it.
     void enrich() {
         store.set_float(game::splash_scr::money, kRich);
@@ -61,8 +81,9 @@ struct session : game_test::game_session {
 };
 
 // What a player sees of the world, leaving out what moves on its own time:
-// the boats themselves (counted per lane instead), pop-ups and effects, and
-// the fishing boat, which comes back by its own clock after a start.
+// the boats themselves (counted per lane instead), pop-ups and effects, the
+// fishing boat, which comes back by its own clock after a start, and the
+// special ships' offers and badges (special_ship_transient).
 struct picture {
     std::multiset<std::string> visible;  // names of objects shown and not shrunk to nothing
     int boats[4] = {0, 0, 0, 0};
@@ -98,12 +119,24 @@ struct picture {
     bool operator==(const picture& o) const { return differences(o).empty(); }
 };
 
+// The special ships' lap is not progress: their offer cards, badges, tap
+// hand, work rings, the fishing spot with its fish and the oil strike come
+// and go with the ships' own clocks (the fishing boat comes a minute after a
+// start), so a live game and a restarted one show them at other moments.
+bool special_ship_transient(const std::string& n) {
+    static const std::set<std::string> kNames = {"fish_offer",        "oil_offer",        "fish_video_holder",
+                                                 "fish_click_holder", "fish_image_holder", "oil_video_holder",
+                                                 "oil_image",         "fish_point",        "OilPoint"};
+    const bool a_fish = n.size() == 6 && n.rfind("fish_", 0) == 0 && n[5] >= '1' && n[5] <= '9';
+    return a_fish || kNames.count(n) > 0;
+}
+
 bool skipped(const qm::object& o) {
     const std::string& n = o.name();
     // The walkers a dock boat puts ashore come and go on the boat's own clock.
     const bool ashore = n.rfind("Bungalov_", 0) == 0;
     return o.get<game::lane_scr>() || n == "come_up_money" || n == "fish_ship" || n == "rock_smash_fx" ||
-           n == "parilti" || n == "__templates" || ashore;
+           n == "parilti" || n == "__templates" || ashore || special_ship_transient(n);
 }
 
 void collect(const qm::object& o, picture& p) {

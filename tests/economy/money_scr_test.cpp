@@ -30,6 +30,8 @@ protected:
 
 TEST_F(money_scr_test, first_frame_shows_the_balance_and_fills_a_hidden_pool) {
     EXPECT_EQ(g.balance->text, "100,0");
+    // The income estimate is sized from the start, not from the first pass.
+    EXPECT_EQ(g.money->money_amount, kIncome[static_cast<size_t>(g.store.get_int(game::splash_scr::income))]);
     EXPECT_EQ(g.sound->money_income_plays, 1);
     ASSERT_EQ(g.money->moneyPool.size(), 100u);
     for (qm::object_id id : g.money->moneyPool) {
@@ -151,12 +153,13 @@ TEST_F(money_scr_test, a_payment_with_the_whole_pool_busy_shows_nothing_but_stil
 
 TEST_F(money_scr_test, a_bonus_payment_raises_the_store_but_not_the_label) {
     float before = balance();
+    const float gate = g.money->money_amount;
     size_t canvas_children = g.canvas->child_count();
     g.money->static_add_money(boat->id(), 2520);
 
     EXPECT_EQ(balance(), before + 2520);
     EXPECT_EQ(g.balance->text, "100,0") << "shown at the next refresh";
-    EXPECT_EQ(g.money->money_amount, 0) << "a bonus is not a gate payment";
+    EXPECT_EQ(g.money->money_amount, gate) << "a bonus is not a gate payment";
     EXPECT_EQ(game_test::shown_popups(*g.money), 0) << "bonus pop-ups do not come from the pool";
     ASSERT_EQ(g.canvas->child_count(), canvas_children + 1) << "a clone beside the label's parent";
     qm::object& clone = *g.canvas->child(canvas_children);

@@ -37,7 +37,6 @@ TEST(per_minute_test, each_boat_earns_its_payment_once_per_run_of_its_lane_at_cr
                      std::to_string(c.boats) + " boats");
         game_world g;
         g.build();
-        g.money->money_amount = c.amount;
         qm::object& lane = g.line_path("lane", 0, 0, c.lane_length);
         ASSERT_NEAR(lane.get<qm::spline_path>()->length(), c.lane_length, 1e-3f);
         std::vector<game::MoneyContributionCalculation*> shares;
@@ -50,6 +49,8 @@ TEST(per_minute_test, each_boat_earns_its_payment_once_per_run_of_its_lane_at_cr
             shares.push_back(&boat.add<game::MoneyContributionCalculation>());
         }
         g.w.activate_pending();
+        g.frames(1);  // money_scr's first frame takes the income level's amount
+        g.money->money_amount = c.amount;
         g.run_for(0.5);  // each share registers 0.2 s after it is switched on
         for (auto* mc : shares) EXPECT_NEAR(mc->contribution, c.share, 1e-3f);
         EXPECT_EQ(g.permin->contributors.size(), static_cast<size_t>(c.boats));

@@ -13,6 +13,7 @@
 #include "ads/RewardedAD.hpp"
 #include "audio/SoundManager.hpp"
 #include "economy/PerminCalculator.hpp"
+#include "economy/money_scr.hpp"
 #include "economy/money_text.hpp"
 #include "platform/engine.hpp"
 #include "platform/ui.hpp"
@@ -431,6 +432,29 @@ TEST_F(special_ships, an_island_purchase_sends_an_idle_fishing_boat_on_its_new_r
     }
 }
 
+// The oil ship opens its offer a second or two after a restart on the oil
+// island, before any gate has paid: the offer is still about a minute of the
+// saved income, never "Earn 0,0$", and no more than the estimate once the
+// gates pay.
+TEST_F(special_ships, an_offer_right_after_a_restart_is_sized_by_the_saved_income) {
+    ships_session s;
+    s.store.set_int(splash_scr::income, 9);
+    ASSERT_TRUE(s.start(3));
+    qm::log::take_lines();
+    ASSERT_TRUE(s.until([&] { return s.shown("oil_offer"); }, 2, "oil offer"));
+    ASSERT_EQ(count_lines(qm::log::take_lines(), "addmoney"), 0) << "before any gate pays";
+    s.run(0.5);  // grown in: what the player reads
+    const float at_offer = s.per_min();
+    auto& money = *s.w.main_camera()->get<game::money_scr>();
+    const float sized_by = money.money_amount;
+    const std::string text = s.object("oil_offer").child(size_t{2})->get<qm::ui_text>()->text;
+    EXPECT_NE(text, "Earn 0,0$");
+    EXPECT_GT(at_offer, 0.0f);
+    s.run(20);
+    ASSERT_GT(count_lines(qm::log::take_lines(), "addmoney"), 0) << "the gates paid meanwhile";
+    EXPECT_EQ(sized_by, money.money_amount) << "what the gates then pay";
+}
+
 TEST_F(special_ships, the_oil_ship_works_with_its_animation_running_and_pays_three_seconds_in) {
     ships_session s;
     ASSERT_TRUE(s.start(3));
@@ -442,8 +466,7 @@ TEST_F(special_ships, the_oil_ship_works_with_its_animation_running_and_pays_thr
     EXPECT_EQ(s.object("oil_image").get<qm::ui_image>()->fill_amount, 1.0f);
     const std::string text = s.object("oil_offer").child(size_t{2})->get<qm::ui_text>()->text;
     EXPECT_EQ(text.rfind("Earn ", 0) == 0, text.find('K') == std::string::npos) << text;
-    // An estimate to pay from, and an ad ready to show.
-    ASSERT_TRUE(s.until([&] { return s.per_min() > 0 && s.rewarded().ready; }, 10, "an estimate and an ad"));
+    ASSERT_TRUE(s.until([&] { return s.rewarded().ready; }, 2, "a loaded ad"));
 
     oil.oil_ship_onay_click();
     ASSERT_TRUE(s.until([&] { return follower.speed == 15.0f; }, 0.3, "reward"));

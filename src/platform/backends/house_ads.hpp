@@ -63,6 +63,10 @@ public:
     double card_seconds() const;
     /// The card's close button can be pressed.
     bool close_offered() const;
+    /// The card up is a rewarded ad (false when none is up).
+    bool card_rewarded() const { return card_.active && card_.rewarded; }
+    /// The rewarded card up has granted its reward: closing it now loses nothing.
+    bool reward_granted() const { return card_.active && card_.granted; }
 
     static constexpr double kMinLoad = 0.5, kMaxLoad = 2.0;  // seconds of real time
     static constexpr double kInterstitialClose = 2.0;        // close button after this
