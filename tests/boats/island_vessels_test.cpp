@@ -86,6 +86,7 @@ TEST(island_vessels_test, a_big_cruiser_pays_about_a_minute_of_income_three_seco
         auto& c = vessel<game::big_cruzer_scr>(g, "big_cruzer_1");
         ASSERT_EQ(g.permin->totalIncomePerMinute, 2000);
         float start = balance(g);
+        const float gate_amount = g.money->money_amount;
         double t0 = g.w.time();
         c.dock_stop();
         g.run_for(2.95);
@@ -94,7 +95,7 @@ TEST(island_vessels_test, a_big_cruiser_pays_about_a_minute_of_income_three_seco
         float bonus = balance(g) - start;
         EXPECT_GE(bonus, 1800);
         EXPECT_LE(bonus, 2400);
-        EXPECT_EQ(g.money->money_amount, 0);  // a bonus, not a gate payment
+        EXPECT_EQ(g.money->money_amount, gate_amount);  // a bonus, not a gate payment
         g.run_for(t0 + 6.95 - g.w.time());
         EXPECT_EQ(speed(c), 0);
         g.run_for(t0 + 7.05 - g.w.time());

@@ -93,6 +93,7 @@ TEST(per_minute_test, a_vessel_counts_its_payments_per_lap_over_a_lap_that_inclu
         SCOPED_TRACE(std::to_string(c.path) + " long, " + std::to_string(c.stop) + " s stop");
         game_world g;
         g.build();
+        g.w.step(1 / 60.0);  // money_scr's first frame takes the income level's amount
         g.money->money_amount = 10;
         g.permin->extrasFromIslands = c.extras;
         qm::object& route = g.line_path("route", 0, 0, c.path);
