@@ -1,6 +1,8 @@
-// Headless frame cost of the game scene, everything but drawing: 32 lane
-// boats (8 a lane) through the four gates, and the final stage (29 bought
-// boats, all four islands with their docks, pipes and vessels).
+// Frame cost of the game scene: 32 lane boats (8 a lane) through the four
+// gates, and the final stage (29 bought boats, all four islands with their
+// docks, pipes and vessels), stepped without drawing; and the final stage
+// stepped and drawn into an offscreen window (skipped without GL ES 3.0).
+#include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +12,8 @@
 
 #include "app/register.hpp"
 #include "app/session.hpp"
+#include "platform/backends/sdl_window.hpp"
+#include "platform/gl/renderer.hpp"
 #include "game/rules.hpp"
 #include "platform/scene_file.hpp"
 #include "progress/splash_scr.hpp"
@@ -85,6 +89,39 @@ void BM_final_stage(benchmark::State& state) {
     qm::log::take_lines();
 }
 BENCHMARK(BM_final_stage)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_final_stage_drawn(benchmark::State& state) {
+    qm::register_all_types();
+    app::options o;
+    app::session s;
+    std::string error;
+    qm::log::set_quiet_notices(true);
+    if (!app::open_session(s, o, app::storage::memory, error) || !final_stage(s.world)) {
+        state.SkipWithError("cannot build the game scene");
+        return;
+    }
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    qm::sdl_window window;
+    if (!window.open({}, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    {
+        qm::gl_renderer renderer;
+        if (!renderer.init(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        glm::ivec2 fb = window.framebuffer_size();
+        for (auto _ : state) {
+            s.world.step(1.0 / 60);
+            renderer.draw(s.world, fb.x, fb.y);
+            glFinish();  // the frame is drawn, not only queued
+        }
+    }
+    qm::log::take_lines();
+}
+BENCHMARK(BM_final_stage_drawn)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_game_frame_32_boats(benchmark::State& state) {
     qm::register_all_types();
