@@ -211,7 +211,50 @@ def ui():
     return {
         "name": "Canvas",
         "components": {"canvas": {"reference_size": [540, 960]}},
-        "children": [top_bar],
+        "children": [top_bar, interstitial_panel()],
+    }
+
+
+def interstitial_panel():
+    """The countdown before an interstitial ad: "Ad in 5" under the money bar,
+    shown by timer_inter_scr for the last five seconds. Interstitial_text is
+    the number; its parent, this panel, is what is shown and hidden."""
+    navy = [0.05, 0.14, 0.28, 1]
+    return {
+        "name": "interstitial_panel",
+        "position": [0, -146, 0],
+        "shown": False,
+        "components": {
+            "ui_rect": {"size": [176, 60], "anchor": [0.5, 1.0]},
+            "ui_image": {"color": [0.10, 0.23, 0.42, 0.86], "corner_radius": 30, "shadow": True},
+        },
+        "children": [
+            {
+                "name": "interstitial_caption",
+                "position": [-22, 1, 0],
+                "components": {
+                    "ui_rect": {"size": [100, 40]},
+                    "ui_text": {"text": "Ad in", "font_size": 30, "color": [1, 1, 1, 1], "outline": 2.5,
+                                "outline_color": navy},
+                },
+            },
+            {
+                "name": "interstitial_badge",
+                "position": [56, 0, 0],
+                "components": {
+                    "ui_rect": {"size": [46, 46]},
+                    "ui_image": {"color": [1.0, 0.80, 0.18, 1], "corner_radius": 23, "bevel": True},
+                },
+            },
+            {
+                "name": "Interstitial_text",
+                "position": [56, 1, 0],
+                "components": {
+                    "ui_rect": {"size": [46, 46]},
+                    "ui_text": {"text": "5", "font_size": 32, "color": [0.45, 0.27, 0.02, 1]},
+                },
+            },
+        ],
     }
 
 
@@ -380,7 +423,13 @@ def main():
             "ui_scr": ui_fields,
             "ui_scr_2": effects,
             "save_load_scr": restore,
-            "RewardedAD": {},
+            # No ad is promised to a special ship before the first load completes.
+            "RewardedAD": {"add_failty": True},
+            "Interstitial": {},
+            "timer_inter_scr": {"Interstitial_text": "Interstitial_text"},
+            "adsdkinitiate": {},
+            "BannerAd": {},
+            "SocialForSdk": {},
             "money_scr": {
                 "money_text": "money_text",
                 "per_min_text": "per_min_text",

@@ -12,16 +12,21 @@ the extension.
 NAVY = [0.12, 0.20, 0.32, 1]  # the outline colour of all UI art
 PRICE_COLOR = [1.0, 0.93, 0.55, 1]
 
+# The ad banner's strip along the bottom edge (the house network's 320 x 50,
+# src/platform/backends/house_ads.hpp): every control sits above it.
+BANNER_HEIGHT = 50
+
 CARD_SIZE = [118, 150]
 # Card centres 132 apart: 14 units of air between cards at rest, and still
 # 2 between two neighbours that ui_scr has scaled to 1.1 (affordable).
 CARD_PITCH = 132
-CARD_Y = 20  # card centre above the panel's centre
+CARD_Y = 20 + BANNER_HEIGHT / 2  # card centre above the panel's centre
 
-PANEL_SIZE = [540, 224]
-# The panel's centre above the bottom edge; its lower 30 units hang below the
-# screen so that only its top corners show rounded.
-PANEL_Y = 82
+# The tray's lower 30 units hang below the screen so that only its top corners
+# show rounded; it reaches down behind the banner, its cards sit above it.
+PANEL_SIZE = [540, 224 + BANNER_HEIGHT]
+# The panel's centre above the bottom edge.
+PANEL_Y = 82 + BANNER_HEIGHT / 2
 
 # Offsets inside a card, from its centre (they follow the card face art,
 # assets/ui/card_*.svg: header band 71..43, price well -18..-60 by -52..52).
@@ -45,6 +50,11 @@ UPGRADES = [
     ("income", "income_text", "Income", "income"),
     ("add_island", "add_island_text", "New Island", "island"),
 ]
+
+# Top edge of the tray and the road card's centre, from the bottom centre of the screen.
+PANEL_TOP = PANEL_Y + PANEL_SIZE[1] / 2
+FIRST_CARD_X = -CARD_PITCH * (len(UPGRADES) - 1) / 2
+ROAD_CARD = [FIRST_CARD_X, PANEL_Y + CARD_Y]
 
 
 def rect(size, **extra):
@@ -133,7 +143,7 @@ def card(prefix, caption_name, caption_text, art, x):
 def panel():
     """The upgrade panel: a tray at the bottom centre of the screen holding
     the road, boat, income and island cards, left to right."""
-    first = -CARD_PITCH * (len(UPGRADES) - 1) / 2
+    first = FIRST_CARD_X
     cards = [card(p, cn, ct, art, first + i * CARD_PITCH) for i, (p, cn, ct, art) in enumerate(UPGRADES)]
     return {
         "name": "ui_panel",

@@ -19,6 +19,8 @@ Environment switches (all off by default):
 """
 import os
 
+from scene_panel import BANNER_HEIGHT, PANEL_TOP, ROAD_CARD
+
 NAVY = [0.12, 0.20, 0.32, 1]  # the outline colour of all UI art
 GOLD = [1.0, 0.86, 0.30, 1]
 
@@ -34,14 +36,14 @@ COVER = [8000, 8000]
 # the lower left that the arrow points at (positions here are from the
 # screen's lower right corner). The sprite is 260 x 340 and drawn a little
 # smaller; it slides in from car_pos_2 (just off the right edge) to car_pos
-# (lower right, its feet on the upgrade panel's top edge, y 194).
+# (lower right, its feet on the upgrade panel's top edge).
 GUIDE_SIZE = [228, 298]
-CAR_POS = [-118, 350]
-CAR_POS_2 = [170, 350]
+CAR_POS = [-118, PANEL_TOP + 156]
+CAR_POS_2 = [170, PANEL_TOP + 156]
 # The bubble sits above the guide's left shoulder; its tail (lower right of
 # bubble.svg) points at the guide's cap. The text goes in the body, the
 # bubble's upper 192 of 230 units.
-BUBBLE_AT = [-322, 598]
+BUBBLE_AT = [-322, 598 + BANNER_HEIGHT]
 BUBBLE_SIZE = [400, 230]
 TEXT_AT = [0, 19]
 TEXT_SIZE = [360, 160]
@@ -54,15 +56,13 @@ TEXT_FONT = 28
 PROMPT_SIZE = [264, 74]
 PROMPT_MAX_SCALE = 1.1
 PROMPT_MARGIN = 16
-PROMPT_AT = [-(540 - PROMPT_MARGIN - PROMPT_SIZE[0] * PROMPT_MAX_SCALE / 2), 438]
+PROMPT_AT = [-(540 - PROMPT_MARGIN - PROMPT_SIZE[0] * PROMPT_MAX_SCALE / 2), 438 + BANNER_HEIGHT]
 PROMPT_TEXT_AT = [33, 2]
 PROMPT_TEXT_SIZE = [172, 54]
 PROMPT_FONT = 21
 
-# The road card of the upgrade panel, relative to the bottom centre of the
-# screen (card x -198 in ui_panel, ui_panel at y 82, card y 20: see
-# tools/scene_panel.py).
-ROAD_CARD = [-198, 102]
+# ROAD_CARD: the road card of the upgrade panel, relative to the bottom
+# centre of the screen (tools/scene_panel.py).
 FRAME_SIZE = [128, 160]  # the highlight's inside: 5 units of air round the card
 ARROW_SIZE = [72, 88]
 # The arrow's tip is 5 units above its rect's bottom; at arrow_pos_1 it sits

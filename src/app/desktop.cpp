@@ -31,6 +31,7 @@ int run_desktop(const options& o) {
         std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
         return 1;
     }
+    use_house_services(s, o.seed);
     // The text atlas takes a while to make: it is made while the window and
     // its GL context come up.
     qm::font::prepare();

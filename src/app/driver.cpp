@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/ad_commands.hpp"
 #include "game/scene_roles.hpp"
 #include "platform/ui.hpp"
 #include "progress/splash_scr.hpp"
@@ -295,6 +296,10 @@ json driver::on_state(const json& cmd) {
     return {{"state", state_of(o->id())}};
 }
 
+json driver::on_ads(const json& cmd) { return ad_command(w_, cmd); }
+
+json driver::on_social(const json& cmd) { return social_command(w_, cmd); }
+
 const qm::field_desc& driver::pick_field(const qm::component& c, const json& cmd) const {
     std::string name = need_text(cmd, "field");
     const qm::field_desc* f = c.type().field(name);
@@ -325,6 +330,8 @@ const std::vector<driver::command>& driver::commands() {
         {"state", &driver::on_state},
         {"log", &driver::on_log},
         {"screenshot", &driver::on_screenshot},
+        {"ads", &driver::on_ads},
+        {"social", &driver::on_social},
     };
     return table;
 }

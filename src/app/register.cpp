@@ -1,6 +1,11 @@
 #include "app/register.hpp"
 
+#include "ads/BannerAd.hpp"
+#include "ads/Interstitial.hpp"
 #include "ads/RewardedAD.hpp"
+#include "ads/SocialForSdk.hpp"
+#include "ads/adsdkinitiate.hpp"
+#include "ads/timer_inter_scr.hpp"
 #include "audio/SoundManager.hpp"
 #include "boats/diril_scr.hpp"
 #include "boats/player_1_first_scr.hpp"
@@ -12,6 +17,8 @@
 #include "economy/PerminCalculator.hpp"
 #include "economy/gate_scr.hpp"
 #include "economy/money_scr.hpp"
+#include "platform/animator.hpp"
+#include "platform/backends/house_ads.hpp"
 #include "platform/camera.hpp"
 #include "platform/collision.hpp"
 #include "platform/path.hpp"
@@ -35,6 +42,8 @@ void register_all_types() {
     register_render_types();
     register_camera_types();
     register_ui_types();
+    register_house_ad_types();
+    register_animation_types();
 
     using namespace game;
     register_type<splash_scr>("splash_scr");
@@ -57,6 +66,11 @@ void register_all_types() {
     register_type<tutorial_scr>("tutorial_scr");
     register_type<fisherman_boat_scr>("fisherman_boat_scr");
     register_type<RewardedAD>("RewardedAD");
+    register_type<Interstitial>("Interstitial");
+    register_type<timer_inter_scr>("timer_inter_scr");
+    register_type<adsdkinitiate>("adsdkinitiate");
+    register_type<BannerAd>("BannerAd");
+    register_type<SocialForSdk>("SocialForSdk");
     register_type<player_1_first_scr>("player_1_first_scr");
     register_type<main_scene_scr>("main_scene_scr");
     register_type<tutorial_arrow>("tutorial_arrow");

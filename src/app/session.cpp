@@ -12,7 +12,10 @@
 #include <system_error>
 #include <vector>
 
+#include "app/ad_settings.hpp"
 #include "app/register.hpp"
+#include "platform/backends/house_ads.hpp"
+#include "platform/backends/scripted_ads.hpp"
 #include "platform/backends/sqlite_store.hpp"
 #include "platform/mesh.hpp"
 #include "platform/scene_file.hpp"
@@ -152,9 +155,19 @@ bool open_session(session& s, const options& o, storage where, std::string& erro
     s.world.svc().progress = s.store.get();
     s.world.svc().vibration = &s.haptics;
     s.world.svc().developer = o.dev;
+    load_ad_config();
+    s.ads = std::make_unique<qm::scripted_ads>();
+    s.social = std::make_unique<qm::scripted_social>();
+    qm::attach_services(s.world, s.ads.get(), s.social.get());
     s.world.rng().seed(o.seed);
     qm::use_scene_files(s.world);
     return true;
+}
+
+void use_house_services(session& s, uint64_t seed) {
+    s.ads = std::make_unique<qm::house_ads>(seed);
+    s.social = std::make_unique<qm::desktop_social>();
+    qm::attach_services(s.world, s.ads.get(), s.social.get());
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/options.hpp"
+#include "platform/ads.hpp"
 #include "platform/engine.hpp"
 
 namespace app {
@@ -14,6 +15,9 @@ inline const std::string game_scene = "Material Scene";
 inline const std::string title_scene = "Title";  // where a desktop start begins
 
 struct session {
+    // The SDK services come first so that they outlive the world's components.
+    std::unique_ptr<qm::ad_network> ads;
+    std::unique_ptr<qm::social_service> social;
     qm::world world;
     std::unique_ptr<qm::store> store;
     qm::null_haptics haptics;
@@ -42,8 +46,13 @@ enum class storage {
 std::string data_dir_problem(const std::string& dir);
 
 /// Registers types, points the engine at the assets, opens the store and the
-/// log file as `where` says, and wires the world's services. Returns false
-/// with one line in `error` when it cannot.
+/// log file as `where` says, and wires the world's services. The ad network
+/// and social SDK are the scripted ones (use_house_services swaps in the
+/// desktop's). Returns false with one line in `error` when it cannot.
 bool open_session(session& s, const options& o, storage where, std::string& error);
+
+/// The desktop's services: the house ad network and the desktop social SDK.
+/// Call before the first scene is loaded.
+void use_house_services(session& s, uint64_t seed);
 
 }  // namespace app

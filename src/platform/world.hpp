@@ -43,6 +43,8 @@ class input_state;
 class random;
 class haptics;
 class audio_device;
+class ad_network;
+class social_service;
 
 /// Handle of a scene object: index into the world's slot table plus the
 /// slot's generation at creation. Reads as empty once the object is gone.
@@ -235,6 +237,11 @@ struct services {
     store* progress = nullptr;
     haptics* vibration = nullptr;
     audio_device* audio = nullptr;
+    /// Ad mediation SDK and social SDK (see ads.hpp); null: none in this run.
+    ad_network* ads = nullptr;
+    social_service* social = nullptr;
+    /// The once-per-frame pump of ads and social is installed (attach_services).
+    bool sdk_pump = false;
     /// Developer session (--dev): debug keys and tools are live.
     bool developer = false;
 };

@@ -330,11 +330,13 @@ TEST_F(driver_test, a_tap_on_a_hidden_tap_child_says_it_hit_nothing) {
 TEST_F(driver_test, the_documented_commands_are_the_commands) {
     std::ifstream in(std::string(QM_TEST_SOURCE_DIR) + "/docs/scripting.md");
     ASSERT_TRUE(in);
-    // The rows of the commands table: | `{"do":"NAME"...
+    // The rows of the commands table: | `{"do":"NAME"... (a command with
+    // several forms has a row for each, one after another).
     std::vector<std::string> documented;
     const std::string row = "| `{\"do\":\"";
     for (std::string line; std::getline(in, line);)
         if (line.rfind(row, 0) == 0) documented.push_back(line.substr(row.size(), line.find('"', row.size()) - row.size()));
+    documented.erase(std::unique(documented.begin(), documented.end()), documented.end());
     EXPECT_EQ(documented, app::driver::command_names());
 }
 

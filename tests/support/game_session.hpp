@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "ads/timer_inter_scr.hpp"
 #include "app/session.hpp"
 #include "platform/engine.hpp"
 #include "platform/mesh.hpp"
@@ -47,7 +48,15 @@ public:
         w.svc().vibration = &haptics;
         qm::use_scene_files(w);
     }
-    bool load() { return qm::load_scene(w, app::game_scene); }
+    /// Loads the game scene. The interstitial countdown runs on its own clock
+    /// and not from the store, so a session parks it far off: its panel never
+    /// shows in a comparison of two starts.
+    bool load() {
+        if (!qm::load_scene(w, app::game_scene)) return false;
+        if (auto* countdown = w.find_component<game::timer_inter_scr>()) countdown->timer = kParkedCountdown;
+        return true;
+    }
+    static constexpr float kParkedCountdown = 1e9f;  // seconds
     void step() { w.step(step_); }
     /// Steps until `done` holds; false after `limit` seconds of game time.
     bool run_until(const std::function<bool()>& done, double limit) {

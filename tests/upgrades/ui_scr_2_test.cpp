@@ -539,6 +539,7 @@ TEST(ui_scr_2_ad_test, a_ready_ad_goes_to_the_first_ship_that_looks) {
             while (g.w.time() < t - 1e-9) g.w.step(kFrame);
         };
         g.ad->add_failty = true;  // none ready yet
+        g.ad->load_requests = 0;  // its own first-frame load does not count here
         g.open_canals(1);
         const double t0 = g.w.time();
         g.fx->add_boat(true);  // the first boat: the fishing boat's wait begins
