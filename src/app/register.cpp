@@ -9,6 +9,7 @@
 #include "audio/SoundManager.hpp"
 #include "boats/diril_scr.hpp"
 #include "boats/player_1_first_scr.hpp"
+#include "boats/boats_colors_scr.hpp"
 #include "boats/lane_scr.hpp"
 #include "boats/players_clicker.hpp"
 #include "boats/road_scr.hpp"
@@ -54,6 +55,7 @@ void register_all_types() {
     register_type<ui_scr>("ui_scr");
     register_type<SoundManager>("SoundManager");
     register_type<road_scr>("road_scr");
+    register_type<boats_colors_scr>("boats_colors_scr");
     register_type<player_1_scr>("player_1_scr");
     register_type<player_2_scr>("player_2_scr");
     register_type<player_3_scr>("player_3_scr");
