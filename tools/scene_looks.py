@@ -33,6 +33,9 @@ POSES = {
     "standing": {"mesh": "figure_body", "neck": [0, 0.47, 0], "shoulder": [0.115, 0.46, 0]},
     "seated": {"mesh": "figure_seated", "neck": [0, 0.28, 0], "shoulder": [0.115, 0.27, 0]},
 }
+# People are a few pixels tall in play: their shadows would not show, and
+# leaving them out of the shadow map keeps a lane of crews cheap to draw.
+NO_SHADOW = {"cast_shadow": False}
 SKIPPER_MESH = {"standing": "figure_skipper", "seated": "figure_skipper_seated"}
 
 # Where the people stand on each level's deck: (pose, position, heading in
@@ -104,11 +107,11 @@ def person(name, pose, at, heading, moves):
     sx, sy, sz = p["shoulder"]
     return {
         "name": name, "position": r3(at), "rotation": [0, heading, 0],
-        "components": {"mesh_renderer": {"mesh": p["mesh"]}, "animator": moves(at, heading)},
+        "components": {"mesh_renderer": {"mesh": p["mesh"], **NO_SHADOW}, "animator": moves(at, heading)},
         "children": [
-            {"name": "head", "position": p["neck"], "components": {"mesh_renderer": {"mesh": "figure_head"}}},
-            {"name": "arm_r", "position": [-sx, sy, sz], "components": {"mesh_renderer": {"mesh": "figure_arm"}}},
-            {"name": "arm_l", "position": [sx, sy, sz], "components": {"mesh_renderer": {"mesh": "figure_arm"}}},
+            {"name": "head", "position": p["neck"], "components": {"mesh_renderer": {"mesh": "figure_head", **NO_SHADOW}}},
+            {"name": "arm_r", "position": [-sx, sy, sz], "components": {"mesh_renderer": {"mesh": "figure_arm", **NO_SHADOW}}},
+            {"name": "arm_l", "position": [sx, sy, sz], "components": {"mesh_renderer": {"mesh": "figure_arm", **NO_SHADOW}}},
         ],
     }
 
@@ -116,7 +119,7 @@ def person(name, pose, at, heading, moves):
 def skipper(pose, at, heading):
     """The skipper is one mesh in fixed colours: one draw."""
     return {"name": "skipper", "position": r3(at), "rotation": [0, heading, 0],
-            "components": {"mesh_renderer": {"mesh": SKIPPER_MESH[pose]}, "animator": bob(at, heading)}}
+            "components": {"mesh_renderer": {"mesh": SKIPPER_MESH[pose], **NO_SHADOW}, "animator": bob(at, heading)}}
 
 
 def crew(level, revised):
