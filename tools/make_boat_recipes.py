@@ -19,14 +19,17 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MODELS = os.path.join(ROOT, "assets", "models")
 
 # Slots of ship_K: 0 livery, 1 livery trim, 2 wood, 3 dark, 4 glass, 5 metal,
-# 6 livery dark, 7 red, 8 gold, 9 orange, 10 teal, 11 purple, 12 rubber, 13 white.
-LIVERY, TRIM, DARK_LIVERY = 0, 1, 6
+# 6 livery dark, 7 red, 8 gold, 9 orange, 10 teal, 11 purple, 12 rubber, 13 white,
+# 14 livery on deck and superstructure (the roofs and canopies seen from above).
+LIVERY, TRIM, DARK_LIVERY, ACCENT = 0, 1, 6, 14
 FIXED = [2, 3, 4, 5, 12]  # fittings slots 0..4 in this order
-SHIP_SLOTS = 14
+SHIP_SLOTS = 15
 
 # Per level: the ship slots that make up the hull, in hull slot order. The
 # livery's place is the slot kept for that level (level1 0, level2 1, level3 2,
-# level7 5, level8 2, level9 7, the others 0).
+# level7 5, level8 2, level9 7, the others 0). The livery of the roofs comes
+# last: painted apart from the hull sides, it is what tells boats apart from
+# above.
 HULL_SLOTS = {
     1: [LIVERY, TRIM, DARK_LIVERY, 13, 8],
     2: [TRIM, LIVERY, DARK_LIVERY, 13],
@@ -39,6 +42,8 @@ HULL_SLOTS = {
     9: [TRIM, DARK_LIVERY, 13, 9, 10, 11, 7, LIVERY, 8],
     10: [LIVERY, TRIM, DARK_LIVERY, 13, 9, 8],
 }
+for _order in HULL_SLOTS.values():
+    _order.append(ACCENT)
 
 # Lane liveries: livery, trim, underwater band.
 LIVERIES = {
@@ -65,6 +70,7 @@ def hull_recipe(lane, level):
     colours[order.index(LIVERY)] = livery
     colours[order.index(TRIM)] = trim
     colours[order.index(DARK_LIVERY)] = dark
+    colours[order.index(ACCENT)] = livery
     return {
         "comment": f"Lane {lane}, level {level}: {KINDS[level]} in {name}, the paintable part of ship_{level} "
                    f"(livery in slot {order.index(LIVERY)}) and the lane's flag; the fixed parts are "
