@@ -46,7 +46,7 @@ CREW = {
     2: {"skipper": ("standing", [0.2, 0.14, -0.2], 0), "passenger": ("standing", [-0.22, 0.14, -0.45], 0)},
     3: {"skipper": ("standing", [-0.2, 0.22, -0.85], 180), "passenger": ("standing", [0, 0.22, 0.2], 0)},
     4: {"skipper": ("standing", [-0.3, 0.22, -0.72], 0), "passenger": ("standing", [0, 0.3, 0.72], 0)},
-    5: {"skipper": ("standing", [0.2, 0.2, -0.12], 0), "passenger": ("standing", [-0.2, 0.2, -0.62], 0)},
+    5: {"skipper": ("seated", [0.2, 0.3, -0.17], 0), "passenger": ("seated", [-0.2, 0.3, -0.61], 0)},
     6: {"skipper": ("seated", [-0.25, 0.32, 0.25], 0), "passenger": ("standing", [0, 0.26, 0.9], 0)},
     7: {"skipper": ("standing", [-0.25, 0.63, 0.1], 0), "passenger": ("standing", [-0.25, 0.63, -0.7], 0)},
     8: {"skipper": ("standing", [-0.25, 0.26, -1.0], 0), "passenger": ("seated", [0, 0.34, 0.95], 0)},
