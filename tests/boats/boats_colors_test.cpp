@@ -34,7 +34,7 @@ bool from_palette_of(const qm::object& model, const qm::color& c) {
     return std::find(p.begin(), p.end(), c) != p.end();
 }
 
-struct model_spec {
+struct model_layout {
     std::string hull = "level1";
     size_t hull_slots = 5;
     size_t figures = 2;  // objects under the figures' holder, 3 slots each
@@ -46,7 +46,7 @@ protected:
     void SetUp() override { w.rng().seed(7); }
 
     /// A model laid out as the game's boat models are, in its own colours.
-    qm::object& model(const model_spec& s) {
+    qm::object& model(const model_layout& s) {
         qm::object& root = w.create("model");
         root.add<boats_colors_scr>().set_materyals_2 = palette();
         qm::object& hull = w.create(s.hull, &root);  // child model_hull
@@ -170,7 +170,7 @@ TEST_F(boats_colors_test, colours_are_drawn_on_the_first_frame_only) {
 TEST_F(boats_colors_test, a_model_missing_parts_repaints_what_it_has) {
     struct partial_case {
         const char* what;
-        model_spec spec;
+        model_layout layout;
     };
     const partial_case cases[] = {
         {"no figures holder", {.hull = "level2", .hull_slots = 4, .holder = false}},
@@ -179,11 +179,11 @@ TEST_F(boats_colors_test, a_model_missing_parts_repaints_what_it_has) {
     };
     for (const partial_case& c : cases) {
         SCOPED_TRACE(c.what);
-        qm::object& m = model(c.spec);
+        qm::object& m = model(c.layout);
         first_frame();
         const qm::color_list& hull = hull_colours(m);
         for (size_t i = 0; i < hull.size(); ++i) EXPECT_EQ(from_palette(hull[i]), i != 1) << "slot " << i;
-        if (c.spec.holder && c.spec.figures >= 1) {
+        if (c.layout.holder && c.layout.figures >= 1) {
             EXPECT_EQ(colours(figure(m, 0))[0], own(0)) << "child 0 is not the figure of this hull";
         }
     }
