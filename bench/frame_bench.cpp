@@ -1,7 +1,9 @@
-// Headless frame cost of the game scene, everything but drawing: 32 lane
-// boats (8 a lane) through the four gates, and the final stage (29 bought
-// boats, all four islands with their docks, pipes and vessels), also with
-// both special ships and every ad going on the house network.
+// Frame cost of the game scene: 32 lane boats (8 a lane) through the four
+// gates, and the final stage (29 bought boats, all four islands with their
+// docks, pipes and vessels), stepped without drawing, also with both special
+// ships and every ad going on the house network; and the final stage stepped
+// and drawn into an offscreen window (skipped without GL ES 3.0).
+#include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +13,8 @@
 
 #include "app/register.hpp"
 #include "app/session.hpp"
+#include "platform/backends/sdl_window.hpp"
+#include "platform/gl/renderer.hpp"
 #include "game/rules.hpp"
 #include "platform/scene_file.hpp"
 #include "platform/backends/house_ads.hpp"
@@ -162,6 +166,39 @@ void BM_final_stage_with_ads(benchmark::State& state) {
     qm::log::take_lines();
 }
 BENCHMARK(BM_final_stage_with_ads)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_final_stage_drawn(benchmark::State& state) {
+    qm::register_all_types();
+    app::options o;
+    app::session s;
+    std::string error;
+    qm::log::set_quiet_notices(true);
+    if (!app::open_session(s, o, app::storage::memory, error) || !final_stage(s.world)) {
+        state.SkipWithError("cannot build the game scene");
+        return;
+    }
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    qm::sdl_window window;
+    if (!window.open({}, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    {
+        qm::gl_renderer renderer;
+        if (!renderer.init(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        glm::ivec2 fb = window.framebuffer_size();
+        for (auto _ : state) {
+            s.world.step(1.0 / 60);
+            renderer.draw(s.world, fb.x, fb.y);
+            glFinish();  // the frame is drawn, not only queued
+        }
+    }
+    qm::log::take_lines();
+}
+BENCHMARK(BM_final_stage_drawn)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_game_frame_32_boats(benchmark::State& state) {
     qm::register_all_types();

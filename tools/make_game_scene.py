@@ -26,6 +26,7 @@ import make_sounds as sounds  # noqa: E402
 import scene_canals as canals  # noqa: E402
 import scene_islands as islands  # noqa: E402
 import scene_life as life  # noqa: E402
+import scene_looks as looks  # noqa: E402
 import scene_panel as panel  # noqa: E402
 import scene_props as props  # noqa: E402
 import scene_ships as ships  # noqa: E402
@@ -136,17 +137,6 @@ def boat_template(lane):
             },
         ],
     }
-
-
-def model_templates():
-    out = []
-    for lane in LANES:
-        for k in range(1, 11):
-            out.append({
-                "name": f"boat_model_{lane}_{k}",
-                "components": {"mesh_renderer": {"mesh": f"boat_{lane}_{k}"}},
-            })
-    return out
 
 
 def gate(lane):
@@ -379,8 +369,8 @@ def main():
         popup_template(),
         {"name": "parilti", "scale": 3.5, "position": [0, 1.2, 0],
          "components": {"particle_effect": {"preset": "sparkle", "looping": True}}},
-    ] + model_templates()
-    for m in (islands, canals, tutorial):
+    ]
+    for m in (looks, islands, canals, tutorial):
         templates += m.templates()
 
     ui_fields = {"income_value_list": INCOME, "multiplier": False, "yol_1": "yol_1", "add_canal_text": "add_canal_text",

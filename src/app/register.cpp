@@ -11,6 +11,7 @@
 #include "boats/ada_3_boat.hpp"
 #include "boats/big_cruzer_scr.hpp"
 #include "boats/player_1_first_scr.hpp"
+#include "boats/boats_colors_scr.hpp"
 #include "boats/lane_scr.hpp"
 #include "boats/oil_island_boats_scr.hpp"
 #include "boats/players_clicker.hpp"
@@ -64,6 +65,7 @@ void register_all_types() {
     register_type<ui_scr>("ui_scr");
     register_type<SoundManager>("SoundManager");
     register_type<road_scr>("road_scr");
+    register_type<boats_colors_scr>("boats_colors_scr");
     register_type<player_1_scr>("player_1_scr");
     register_type<player_2_scr>("player_2_scr");
     register_type<player_3_scr>("player_3_scr");

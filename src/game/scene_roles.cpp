@@ -15,6 +15,13 @@ qm::object* body_model_holder(const qm::object& body) { return body.child(role::
 qm::object* boat_tap_target(const qm::object& boat) { return boat.child(role::boat_tap); }
 qm::object* boat_look_ahead(const qm::object& boat) { return boat.child(role::boat_look_ahead); }
 
+qm::object* model_hull(const qm::object& model) { return model.child(role::model_hull); }
+qm::object* hull_figures(const qm::object& hull) { return hull.child(role::hull_figures); }
+qm::object* hull_figure(const qm::object& hull) {
+    size_t index = hull.name() == role::revised_hull_name ? role::revised_figure : role::figure;
+    return child_of(hull_figures(hull), index);
+}
+
 qm::object* island_mesh(const qm::object& island) { return island.child(role::island_mesh); }
 qm::object* island_cover(const qm::object& island) { return island.child(role::island_cover); }
 qm::object* oil_island_work(const qm::object& island, size_t k) {

@@ -10,6 +10,7 @@
 // Every accessor takes the object that owns the role and returns null when
 // the part is missing, so a scene that lacks one makes the step do nothing.
 #include <cstddef>
+#include <string_view>
 
 #include "platform/engine.hpp"
 
@@ -25,6 +26,14 @@ inline constexpr size_t boat_body = 0;          // lane tag and the collider the
 inline constexpr size_t body_model_holder = 0;  // of the body: the current model goes under it
 inline constexpr size_t boat_tap = 1;           // players_clicker and the tap collider
 inline constexpr size_t boat_look_ahead = 2;    // traffic_control_scr, facing the travel direction
+
+// A boat model (an entry of a lane's level_bots), whose root carries
+// boats_colors_scr. The hull's object name tells the model's level.
+inline constexpr size_t model_hull = 0;       // the mesh with the paintable material slots
+inline constexpr size_t hull_figures = 0;     // of the hull: the people on board
+inline constexpr size_t figure = 1;           // of the figures: the one dressed in random colours
+inline constexpr size_t revised_figure = 0;   // the same, on the model whose hull is revised_hull_name
+inline constexpr std::string_view revised_hull_name = "level1Revize";
 
 // An island of a later stage (island_3, island_4): revealed by its purchase.
 inline constexpr size_t island_mesh = 0;   // the land, whose first material turns white
@@ -67,6 +76,16 @@ qm::object* body_model_holder(const qm::object& body);
 qm::object* boat_tap_target(const qm::object& boat);
 /// The child that carries the spacing component.
 qm::object* boat_look_ahead(const qm::object& boat);
+
+// ---- boat models
+
+/// The hull of a boat model (its root is the object boats_colors_scr sits on).
+qm::object* model_hull(const qm::object& model);
+/// The object under the hull that holds the people on board.
+qm::object* hull_figures(const qm::object& hull);
+/// The figure that takes random colours: child revised_figure of the figures
+/// on a hull named revised_hull_name, child figure on any other.
+qm::object* hull_figure(const qm::object& hull);
 
 // ---- islands
 

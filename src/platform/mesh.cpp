@@ -21,8 +21,9 @@
 //
 // Materials: a part's "material" is a slot of its own recipe. An include
 // maps the included recipe's slots through "material_map" (identity when
-// absent). The final colour of a slot is the first recipe that names it: the
-// including recipe first, then its includes in order, so a lane boat lists
+// absent; a null entry leaves that slot's shapes out, so one geometry can be
+// split between two meshes). The final colour of a slot is the first recipe
+// that names it: the including recipe first, then its includes in order, so a lane boat lists
 // only its livery colours and inherits wood, glass and metal from the shared
 // recipe. Unknown keys are errors: a typo never silently does nothing.
 //
@@ -60,6 +61,8 @@ std::string g_model_dir = "assets/models";
 std::unordered_map<std::string, std::unique_ptr<mesh_data>> g_cache;
 
 constexpr uint32_t max_slots = 64;
+// Where an include's `null` slots go: collected like any slot, never assembled.
+constexpr uint32_t dropped_slot = max_slots;
 constexpr int max_include_depth = 16;
 
 /// A problem at a JSON path of the recipe being built; build_mesh adds the file name.
@@ -552,6 +555,10 @@ void emit_include(fields& part, const frame& fr, const std::vector<mat4>& placem
         if (!map->is_array()) part.fail("material_map", "expected a list of material slots");
         for (size_t i = 0; i < map->size(); ++i) {
             const json& e = (*map)[i];
+            if (e.is_null()) {  // this slot's shapes are left out
+                child.slot_map.push_back(dropped_slot);
+                continue;
+            }
             if (!e.is_number_integer() || e.get<long long>() < 0 || e.get<long long>() >= max_slots)
                 part.fail("material_map[" + std::to_string(i) + "]", "expected a material slot from 0 to 63");
             child.slot_map.push_back(fr.map(e.get<uint32_t>()));
@@ -639,7 +646,7 @@ mesh_data assemble(const build_state& st) {
     mesh_data m;
     for (uint32_t slot = 0; slot < st.tris.size(); ++slot) {
         const auto& list = st.tris[slot];
-        if (list.empty()) continue;
+        if (list.empty() || slot == dropped_slot) continue;
         if (slot >= st.colors.size() || !st.colors[slot])
             throw bad_recipe{"materials", "material slot " + std::to_string(slot) + " is used but has no colour"};
         mesh_part part;

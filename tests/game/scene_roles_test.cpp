@@ -8,6 +8,7 @@
 
 #include "boats/ada_3_boat.hpp"
 #include "boats/big_cruzer_scr.hpp"
+#include "boats/boats_colors_scr.hpp"
 #include "boats/lane_scr.hpp"
 #include "boats/oil_island_boats_scr.hpp"
 #include "boats/players_clicker.hpp"
@@ -18,6 +19,7 @@
 #include "game/rules.hpp"
 #include "game/scene_roles.hpp"
 #include "platform/animator.hpp"
+#include "platform/mesh.hpp"
 #include "platform/render.hpp"
 #include "platform/ui.hpp"
 #include "progress/save_load_scr.hpp"
@@ -83,6 +85,64 @@ TEST_F(scene_roles_test, every_boat_has_its_body_model_holder_tap_target_and_loo
         qm::object* look = game::boat_look_ahead(boat);
         ASSERT_NE(look, nullptr);
         EXPECT_NE(look->get<game::traffic_control_scr>(), nullptr);
+    }
+}
+
+// Every boat model a lane puts on: the hull named for its level with a slot
+// to keep, the livery in that slot, the repainted figure where the code
+// looks for it, and the fixed fittings that make up the rest of the ship.
+TEST_F(scene_roles_test, every_boat_model_has_its_named_hull_slots_and_figure) {
+    const qm::object_id lanes[] = {effects->player_1, effects->player_2, effects->player_3, effects->player_4};
+    for (int lane = 1; lane <= 4; ++lane) {
+        auto* comp = at(lanes[lane - 1]).get<game::lane_scr>();
+        ASSERT_NE(comp, nullptr);
+        ASSERT_EQ(comp->level_bots.size(), 10u);
+        for (size_t k = 0; k < 10; ++k) {
+            const int level = static_cast<int>(k) + 1;
+            qm::object& model = at(comp->level_bots[k]);
+            SCOPED_TRACE(model.name());
+            auto* looks = model.get<game::boats_colors_scr>();
+            ASSERT_NE(looks, nullptr) << "on the model's root";
+            EXPECT_EQ(looks->set_materyals_2.size(), 10u) << "a palette of ten";
+
+            qm::object* hull = game::model_hull(model);
+            ASSERT_NE(hull, nullptr);
+            const bool revised = hull->name() == game::role::revised_hull_name;
+            EXPECT_TRUE(hull->name() == "level" + std::to_string(level) || (revised && level == 1)) << hull->name();
+            auto* hr = hull->get<qm::mesh_renderer>();
+            ASSERT_NE(hr, nullptr);
+            const qm::mesh_data* hm = hr->resolved();
+            ASSERT_NE(hm, nullptr) << hr->mesh;
+            const size_t kept = game::boats_colors_scr::kept_slot(hull->name());
+            EXPECT_GE(hm->default_colors.size(), kept + 1) << "the hull has the slot its level keeps";
+            EXPECT_GE(hm->default_colors.size(), 4u) << "enough slots to tell two boats apart";
+            const qm::mesh_data* lane_1 = qm::find_mesh("boat_1_" + std::to_string(level));
+            ASSERT_NE(lane_1, nullptr);
+            if (lane != 1) {
+                EXPECT_NE(hm->default_colors[kept], lane_1->default_colors[kept]) << "the kept slot is the livery";
+            }
+
+            // The hull and its fittings together are the whole ship and its flag.
+            qm::object* fittings = hull->child(std::string_view("fittings"));
+            ASSERT_TRUE(fittings && fittings->get<qm::mesh_renderer>());
+            const qm::mesh_data* fm = fittings->get<qm::mesh_renderer>()->resolved();
+            const qm::mesh_data* ship = qm::find_mesh("ship_" + std::to_string(level));
+            const qm::mesh_data* flag = qm::find_mesh("flag_" + std::to_string(lane));
+            ASSERT_TRUE(fm && ship && flag);
+            EXPECT_EQ(hm->indices.size() + fm->indices.size(), ship->indices.size() + flag->indices.size());
+
+            qm::object* figures = game::hull_figures(*hull);
+            ASSERT_NE(figures, nullptr);
+            qm::object* figure = game::hull_figure(*hull);
+            ASSERT_NE(figure, nullptr);
+            EXPECT_EQ(figure, figures->child(revised ? size_t{0} : size_t{1}));
+            auto* fr = figure->get<qm::mesh_renderer>();
+            ASSERT_TRUE(fr && fr->resolved());
+            EXPECT_GE(fr->resolved()->default_colors.size(), 2u) << "clothes to repaint";
+            EXPECT_NE(figure->get<qm::animator>(), nullptr) << "the figure moves";
+            for (const char* part : {"head", "arm_l", "arm_r"})
+                EXPECT_NE(figure->child(std::string_view(part)), nullptr) << part << " keeps its own colours";
+        }
     }
 }
 

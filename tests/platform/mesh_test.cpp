@@ -389,6 +389,38 @@ TEST(mesh_recipes, includes_place_and_remap_and_inherit_colours) {
     EXPECT_NEAR(m.bounds_min.z, 4.5f, 1e-5f);
 }
 
+TEST(mesh_recipes, a_null_in_the_material_map_leaves_that_slots_shapes_out) {
+    temp_models dir;
+    dir.write("cabin", R"({"materials": [[0.1, 0.1, 0.1], [0.2, 0.2, 0.2], [0.3, 0.3, 0.3]],
+        "parts": [{"shape": "box", "size": 1}, {"shape": "box", "size": 0.5, "material": 1, "position": [0, 1, 0]},
+                  {"include": "cabin_roof", "position": [0, 2, 0], "material_map": [2]}]})");
+    dir.write("cabin_roof", R"({"materials": [[0.9, 0.9, 0.9]], "parts": [{"shape": "box", "size": 0.25}]})");
+    qm::set_model_dir(dir.dir.string());
+    struct split_case {
+        const char* map;
+        std::vector<uint32_t> slots;  // of the parts that remain
+        float top;                    // highest y that remains
+    };
+    const split_case cases[] = {
+        {"[0, null, 2]", {0, 2}, 2.125f},  // the middle box goes; the nested include maps through
+        {"[null, 1, null]", {1}, 1.25f},   // only the middle box stays
+        {"[null, 0, 1]", {0, 1}, 2.125f},  // kept slots renumbered to make a compact list
+    };
+    for (const split_case& c : cases) {
+        SCOPED_TRACE(c.map);
+        mesh_data m = qm::build_mesh(std::string(R"({"parts": [{"include": "cabin", "material_map": )") + c.map + "}]}",
+                                     "split.json");
+        std::vector<uint32_t> slots;
+        for (const qm::mesh_part& p : m.parts) slots.push_back(p.material);
+        EXPECT_EQ(slots, c.slots);
+        EXPECT_NEAR(m.bounds_max.y, c.top, 1e-5f);
+        EXPECT_EQ(m.default_colors.size(), c.slots.back() + 1) << "no colour for a slot that was left out";
+    }
+    EXPECT_THROW(qm::build_mesh(R"({"parts": [{"include": "cabin", "material_map": [null, null, null]}]})", "none.json"),
+                 std::runtime_error)
+        << "a recipe with nothing left is an error";
+}
+
 TEST(mesh_recipes, blend_shapes_give_per_vertex_deltas) {
     mesh_data m = qm::build_mesh(R"({"materials": [[1, 1, 1]], "parts": [
         {"shape": "island", "ellipse": [4, 6], "points": 40, "seed": 2},

@@ -300,6 +300,48 @@ TEST_F(render_smoke_test, sprites_draw_upright_and_blend_shapes_move_vertices) {
     EXPECT_GT(after.r, after.b + 0.2f) << "the lifted box is there";
 }
 
+// Renderers of one mesh in one colour are drawn together: every one of them
+// still shows at its own place, and one in another colour or mirrored keeps
+// its own look.
+TEST_F(render_smoke_test, a_row_of_one_mesh_shows_every_copy_in_its_own_colour) {
+    add_code_mesh("smoke_row_crate", box_mesh({-1, 0, -1}, {1, 2, 1}, {0.95f, 0.2f, 0.15f, 1}));
+    object& cam = w_.create("Main Camera");
+    cam.set_local_position({0, 40, -30});
+    cam.set_local_euler({55, 0, 0});
+    cam.add<camera>();
+    w_.create("sea").add<water>().size = {120, 120};
+    struct crate_case {
+        float x;
+        color tint;        // alpha 0: the mesh's own red
+        bool mirrored;
+    };
+    const crate_case row[] = {{-9, {0, 0, 0, 0}, false}, {-6, {0, 0, 0, 0}, false}, {-3, {0.1f, 0.9f, 0.2f, 1}, false},
+                              {0, {0, 0, 0, 0}, false},  {3, {0, 0, 0, 0}, true},   {6, {0.1f, 0.9f, 0.2f, 1}, false},
+                              {9, {0, 0, 0, 0}, false}};
+    for (const crate_case& c : row) {
+        object& o = w_.create("crate");
+        o.set_local_position({c.x, 0, 0});
+        if (c.mirrored) o.set_local_scale({-1, 1, 1});
+        auto& r = o.add<mesh_renderer>();
+        r.mesh = "smoke_row_crate";
+        if (c.tint.a > 0) r.materials = {c.tint};
+    }
+    w_.activate_pending();
+    w_.step(1.0 / 60);
+    image img = shoot(w_, "smoke_row");
+    const vec2 canvas = canvas_size(w_);
+    for (const crate_case& c : row) {
+        SCOPED_TRACE("crate at x " + std::to_string(c.x));
+        vec3 top = img.at_canvas(world_to_screen(w_, {c.x, 2.0f, 0}), canvas);
+        if (c.tint.a > 0) {
+            EXPECT_GT(top.g, top.r + 0.2f) << "green";
+        } else {
+            EXPECT_GT(top.r, top.g + 0.2f) << "red";
+        }
+        EXPECT_LT(top.b, 0.5f) << "a crate, not the sea";
+    }
+}
+
 TEST_F(render_smoke_test, the_game_scene_draws) {
     const fs::path scenes = fs::path(QM_ASSET_DIR) / "scenes";
     if (!fs::exists(scenes / "scenes.json")) GTEST_SKIP() << "no scene files";

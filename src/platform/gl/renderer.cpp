@@ -56,10 +56,43 @@ struct draw_item {
     GLsizei count = 0;
     mat4 model{1.0f};
     std::array<vec4, kMaxSlots> colors{};
+    size_t slots = 0;  // of the mesh: colours past these are not drawn
     bool transparent = false;
     bool shadow = true;
+    bool mirrored = false;
     float depth = 0;
 };
+
+// Items that share a mesh, its colours and its facing are drawn in one
+// instanced call: a lane full of boats with the same heads, arms and fittings
+// costs a few draws, not one per part.
+struct draw_batch {
+    const draw_item* item = nullptr;  // the first; the others differ only in their pose
+    uint32_t first = 0;               // instance index in the frame's instance buffer
+    GLsizei instances = 0;
+};
+
+// Per instance: the model matrix, then the normal matrix's three columns.
+constexpr size_t kInstanceFloats = 16 + 9;
+constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
+
+bool same_batch(const draw_item& a, const draw_item& b) {
+    return a.vao == b.vao && a.mirrored == b.mirrored && a.shadow == b.shadow && a.slots == b.slots &&
+           std::equal(a.colors.begin(), a.colors.begin() + static_cast<std::ptrdiff_t>(std::min(a.slots, kMaxSlots)),
+                      b.colors.begin());
+}
+
+// Any strict order that keeps batchable items next to each other.
+bool batch_before(const draw_item& a, const draw_item& b) {
+    if (a.vao != b.vao) return a.vao < b.vao;
+    if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+    if (a.shadow != b.shadow) return a.shadow < b.shadow;
+    if (a.slots != b.slots) return a.slots < b.slots;
+    for (size_t i = 0; i < std::min(a.slots, kMaxSlots); ++i)
+        for (glm::length_t k = 0; k < 4; ++k)
+            if (a.colors[i][k] != b.colors[i][k]) return a.colors[i][k] < b.colors[i][k];
+    return false;
+}
 
 struct water_item {
     const water* w = nullptr;
@@ -115,6 +148,9 @@ struct gl_renderer::impl {
     bool software = false;    // GL on the CPU
     gl::ui_batch ui_layer;
     std::vector<draw_item> items;
+    std::vector<draw_batch> opaque_batches, transparent_batches;  // transparent ones back to front
+    std::vector<float> instance_data;
+    GLuint instance_vbo = 0;
     std::vector<water_item> waters;
     std::vector<const particle_effect*> effects;
     std::vector<float> particle_verts;
@@ -127,6 +163,9 @@ struct gl_renderer::impl {
     const gpu_mesh* upload(const mesh_data& m);
     GLuint blended_vao(const mesh_renderer& r, const mesh_data& m, const gpu_mesh& g);
     void collect(world& w, const camera_view& view);
+    void make_batches();
+    void bind_batch(const draw_batch& b) const;
+    void draw_batches(const std::vector<draw_batch>& list, bool shadow_casters_only) const;
     void fit_shadow(vec3 lo, vec3 hi);
     void shadow_pass();
     void waterline_pass(const water_item& wi);
@@ -150,6 +189,7 @@ bool gl_renderer::impl::init(std::string& error) {
         !particle.build("particles", s::particle_vs, s::particle_fs, error))
         return false;
     glGenVertexArrays(1, &empty_vao);
+    glGenBuffers(1, &instance_vbo);
 
     // Shadow map: depth compared in hardware, 2x2 filtered.
     glGenTextures(1, &shadow_tex);
@@ -244,8 +284,8 @@ void gl_renderer::impl::release() {
     for (auto* t : {&mask_rt, &blur_rt, &near_rt, &far_src, &far_blur, &far_rt, &resolved}) t->release();
     GLuint vaos[] = {empty_vao, water_vao, particle_vao, shore_vao};
     glDeleteVertexArrays(4, vaos);
-    GLuint bufs[] = {water_vbo, water_ibo, particle_vbo, shore_vbo};
-    glDeleteBuffers(4, bufs);
+    GLuint bufs[] = {water_vbo, water_ibo, particle_vbo, shore_vbo, instance_vbo};
+    glDeleteBuffers(5, bufs);
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
     if (shadow_tex) glDeleteTextures(1, &shadow_tex);
     if (msaa_fbo) glDeleteFramebuffers(1, &msaa_fbo);
@@ -336,6 +376,8 @@ void gl_renderer::impl::collect(world& w, const camera_view& view) {
                 it.count = g->count;
                 it.model = o.world_matrix();
                 it.shadow = r->cast_shadow;
+                it.slots = g->slots;
+                it.mirrored = glm::determinant(glm::mat3(it.model)) < 0;
                 for (size_t s = 0; s < kMaxSlots; ++s) {
                     it.colors[s] = r->slot_color(s);
                     if (s < g->slots && it.colors[s].a < 0.999f) it.transparent = true;
@@ -371,6 +413,62 @@ void gl_renderer::impl::collect(world& w, const camera_view& view) {
     }
     shadow_on = shadow_fbo && lo.x <= hi.x;
     if (shadow_on) fit_shadow(lo, hi);
+    make_batches();
+}
+
+void gl_renderer::impl::make_batches() {
+    std::vector<const draw_item*> opaque, transparent;
+    for (const draw_item& it : items) (it.transparent ? transparent : opaque).push_back(&it);
+    std::sort(opaque.begin(), opaque.end(), [](auto* a, auto* b) { return batch_before(*a, *b); });
+    std::sort(transparent.begin(), transparent.end(), [](auto* a, auto* b) { return a->depth > b->depth; });
+    instance_data.clear();
+    auto add = [&](std::vector<draw_batch>& out, const draw_item& it, bool may_join) {
+        if (may_join && !out.empty() && same_batch(*out.back().item, it)) {
+            ++out.back().instances;
+        } else {
+            out.push_back({&it, static_cast<uint32_t>(instance_data.size() / kInstanceFloats), 1});
+        }
+        const float* m = glm::value_ptr(it.model);
+        instance_data.insert(instance_data.end(), m, m + 16);
+        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        const float* n = glm::value_ptr(nm);
+        instance_data.insert(instance_data.end(), n, n + 9);
+    };
+    opaque_batches.clear();
+    transparent_batches.clear();
+    for (const draw_item* it : opaque) add(opaque_batches, *it, true);
+    for (const draw_item* it : transparent) add(transparent_batches, *it, false);  // keeps back to front
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data.size() * sizeof(float)), instance_data.data(),
+                 GL_STREAM_DRAW);
+}
+
+// Points the instance attributes of the batch's mesh at its run of instances.
+void gl_renderer::impl::bind_batch(const draw_batch& b) const {
+    glBindVertexArray(b.item->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    const size_t base = static_cast<size_t>(b.first) * kInstanceStride;
+    for (GLuint c = 0; c < 4; ++c) {
+        glEnableVertexAttribArray(3 + c);
+        glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                              reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+        glVertexAttribDivisor(3 + c, 1);
+    }
+    for (GLuint c = 0; c < 3; ++c) {
+        glEnableVertexAttribArray(7 + c);
+        glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
+                              reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+        glVertexAttribDivisor(7 + c, 1);
+    }
+}
+
+// Geometry only (shadow and waterline passes): no colours, no facing.
+void gl_renderer::impl::draw_batches(const std::vector<draw_batch>& list, bool shadow_casters_only) const {
+    for (const draw_batch& b : list) {
+        if (shadow_casters_only && (!b.item->shadow || b.item->transparent)) continue;
+        bind_batch(b);
+        glDrawElementsInstanced(GL_TRIANGLES, b.item->count, GL_UNSIGNED_INT, nullptr, b.instances);
+    }
 }
 
 // An orthographic sun view around the casters' bounds, on a coarse grid so
@@ -405,12 +503,7 @@ void gl_renderer::impl::shadow_pass() {
     glPolygonOffset(2.0f, 4.0f);
     depth.use();
     depth.set("u_light_vp", light_vp);
-    for (const draw_item& it : items) {
-        if (!it.shadow || it.transparent) continue;
-        depth.set("u_model", it.model);
-        glBindVertexArray(it.vao);
-        glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT, nullptr);
-    }
+    draw_batches(opaque_batches, true);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -446,11 +539,8 @@ void gl_renderer::impl::waterline_pass(const water_item& wi) {
     mask.use();
     mask.set("u_top_vp", top);
     mask.set("u_band", vec2{kWaterlineBand.x + wi.origin.y, kWaterlineBand.y + wi.origin.y});
-    for (const draw_item& it : items) {
-        mask.set("u_model", it.model);
-        glBindVertexArray(it.vao);
-        glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT, nullptr);
-    }
+    draw_batches(opaque_batches, false);
+    draw_batches(transparent_batches, false);
     if (!wi.w->shores.empty()) {  // listed shores count as land inside the ellipse
         constexpr int kSeg = 72;
         std::vector<float> tris;
@@ -461,8 +551,11 @@ void gl_renderer::impl::waterline_pass(const water_item& wi) {
                                          e.y + std::sin(a0) * e.w, e.x + std::cos(a1) * e.z, wi.origin.y,
                                          e.y + std::sin(a1) * e.w});
             }
-        mask.set("u_model", mat4(1.0f));
         glBindVertexArray(shore_vao);
+        for (GLuint c = 0; c < 4; ++c) {  // no instance array: one identity model matrix
+            glDisableVertexAttribArray(3 + c);
+            glVertexAttrib4f(3 + c, c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f, c == 3 ? 1.0f : 0.0f);
+        }
         glBindBuffer(GL_ARRAY_BUFFER, shore_vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(tris.size() * sizeof(float)), tris.data(), GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(tris.size() / 3));
@@ -512,22 +605,14 @@ void gl_renderer::impl::draw_meshes(const camera_view& view, bool transparent) {
     set_lighting(mesh, view);
     vec3 tint = waters.empty() ? vec3{0.3f, 0.75f, 0.8f} : vec3(waters.front().w->shallow_color);
     mesh.set("u_water_tint", tint);
-    std::vector<const draw_item*> order;
-    for (const draw_item& it : items)
-        if (it.transparent == transparent) order.push_back(&it);
-    if (transparent)
-        std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->depth > b->depth; });
     const GLint colors = mesh.loc("u_colors");
-    for (const draw_item* it : order) {
+    for (const draw_batch& b : transparent ? transparent_batches : opaque_batches) {
         // Recipes wind fronts counter-clockwise in a right-handed frame; the
         // left-handed view shows them clockwise, and a mirroring scale flips that again.
-        glFrontFace(glm::determinant(glm::mat3(it->model)) < 0 ? GL_CCW : GL_CW);
-        mesh.set("u_model", it->model);
-        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it->model)));
-        glUniformMatrix3fv(mesh.loc("u_normal_mat"), 1, GL_FALSE, glm::value_ptr(nm));
-        glUniform4fv(colors, static_cast<GLsizei>(kMaxSlots), glm::value_ptr(it->colors[0]));
-        glBindVertexArray(it->vao);
-        glDrawElements(GL_TRIANGLES, it->count, GL_UNSIGNED_INT, nullptr);
+        glFrontFace(b.item->mirrored ? GL_CCW : GL_CW);
+        glUniform4fv(colors, static_cast<GLsizei>(kMaxSlots), glm::value_ptr(b.item->colors[0]));
+        bind_batch(b);
+        glDrawElementsInstanced(GL_TRIANGLES, b.item->count, GL_UNSIGNED_INT, nullptr, b.instances);
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Draws a world with OpenGL ES 3.0 (WebGL 2 on the web): the sky, lit meshes
 // with soft sun shadows, the animated sea with shore foam, particles, then
-// the screen-space layer. Needs a current GL context for its whole life.
+// the screen-space layer. Meshes that share a recipe, colours and facing are
+// drawn in one instanced call, so many boats with the same parts stay cheap.
+// Needs a current GL context for its whole life.
 #include <memory>
 #include <string>
 

@@ -36,8 +36,11 @@ const char* const mesh_vs = R"(#version 300 es
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in float a_slot;
-uniform mat4 u_model;
-uniform mat3 u_normal_mat;
+// Per instance: the model matrix and its normal matrix (columns).
+layout(location = 3) in mat4 a_model;
+layout(location = 7) in vec3 a_normal_col0;
+layout(location = 8) in vec3 a_normal_col1;
+layout(location = 9) in vec3 a_normal_col2;
 uniform mat4 u_view_proj;
 uniform mat4 u_light_vp;
 uniform vec4 u_colors[32];
@@ -46,9 +49,9 @@ out vec3 v_normal;
 out vec4 v_color;
 out vec4 v_shadow;
 void main() {
-  vec4 wp = u_model * vec4(a_pos, 1.0);
+  vec4 wp = a_model * vec4(a_pos, 1.0);
   v_world = wp.xyz;
-  v_normal = u_normal_mat * a_normal;
+  v_normal = mat3(a_normal_col0, a_normal_col1, a_normal_col2) * a_normal;
   v_color = u_colors[clamp(int(a_slot + 0.5), 0, 31)];
   v_shadow = u_light_vp * wp;
   gl_Position = u_view_proj * wp;
@@ -84,9 +87,9 @@ void main() {
 
 const char* const depth_vs = R"(#version 300 es
 layout(location = 0) in vec3 a_pos;
+layout(location = 3) in mat4 a_model;  // per instance
 uniform mat4 u_light_vp;
-uniform mat4 u_model;
-void main() { gl_Position = u_light_vp * u_model * vec4(a_pos, 1.0); }
+void main() { gl_Position = u_light_vp * a_model * vec4(a_pos, 1.0); }
 )";
 
 const char* const depth_fs = R"(#version 300 es
@@ -97,11 +100,11 @@ void main() {}
 // Footprint of the geometry at the waterline, seen from straight above.
 const char* const mask_vs = R"(#version 300 es
 layout(location = 0) in vec3 a_pos;
-uniform mat4 u_model;
+layout(location = 3) in mat4 a_model;  // per instance
 uniform mat4 u_top_vp;
 out float v_y;
 void main() {
-  vec4 wp = u_model * vec4(a_pos, 1.0);
+  vec4 wp = a_model * vec4(a_pos, 1.0);
   v_y = wp.y;
   gl_Position = u_top_vp * wp;
 }
