@@ -47,6 +47,7 @@
 #include "log.hpp"
 #include "internal/mesh_shapes.hpp"
 #include "internal/text_file.hpp"
+#include "json_text.hpp"
 
 namespace qm {
 namespace {
@@ -61,6 +62,15 @@ std::unordered_map<std::string, std::unique_ptr<mesh_data>> g_cache;
 
 constexpr uint32_t max_slots = 64;
 constexpr int max_include_depth = 16;
+// Bounds on one model, far above the shipped recipes (nesting 7, a few
+// thousand vertices), so that recipes that include each other hundreds of
+// times end in an error naming the place instead of minutes of work and an
+// exhausted memory.
+constexpr int max_nesting = 32;
+constexpr size_t max_recipe_bytes = size_t{4} << 20;
+constexpr size_t max_includes = 4096;       // included recipes built for one model, repeats counted
+constexpr size_t max_blend_shapes = 64;        // each one builds the model again
+constexpr size_t max_vertices = size_t{1} << 21;  // ~2M corners (48 MiB of positions and normals)
 
 /// A problem at a JSON path of the recipe being built; build_mesh adds the file name.
 struct bad_recipe {
@@ -103,10 +113,10 @@ public:
 
     float as_number(const json& v, std::string_view key, float lo, float hi) const {
         if (!v.is_number()) fail(key, "expected a number");
-        auto f = v.get<float>();
-        if (!std::isfinite(f) || f < lo || f > hi)
+        const auto d = v.get<double>();  // compared before narrowing: a float cannot hold 1e300
+        if (!std::isfinite(d) || d < lo || d > hi)
             fail(key, "expected a number from " + fmt(lo) + " to " + fmt(hi));
-        return f;
+        return static_cast<float>(d);
     }
 
     int integer(const char* key, int def, int lo, int hi) {
@@ -205,7 +215,7 @@ color parse_color(const json& v, const std::string& path) {
         throw bad_recipe{path, "expected [r, g, b], [r, g, b, a] or \"#rrggbb\""};
     color c{1.0f};
     for (size_t i = 0; i < v.size(); ++i) {
-        if (!v[i].is_number() || v[i].get<float>() < 0.0f || v[i].get<float>() > 1.0f)
+        if (!v[i].is_number() || !(v[i].get<double>() >= 0.0 && v[i].get<double>() <= 1.0))
             throw bad_recipe{path, "colour components are numbers from 0 to 1"};
         c[static_cast<int>(i)] = v[i].get<float>();
     }
@@ -225,6 +235,8 @@ struct build_state {
     tri_sink::lists tris;                      // per final slot
     std::vector<std::optional<color>> colors;  // per final slot
     std::vector<std::string> stack;            // recipes being built, for include cycles
+    size_t includes = 0;                       // included recipes built so far (max_includes)
+    size_t vertices = 0;                       // corners placed so far (max_vertices)
 };
 
 void emit_recipe(const json& doc, const frame& fr, build_state& st);
@@ -516,14 +528,12 @@ std::vector<mat4> read_mirrors(fields& part) {
 
 
 json parse_recipe(std::string_view text) {
+    if (text.size() > max_recipe_bytes)
+        throw bad_recipe{"", "larger than " + std::to_string(max_recipe_bytes >> 20) + " MiB"};
     try {
-        return json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        // nlohmann's text repeats the position; keep only what went wrong.
-        std::string msg = e.what();
-        auto cut = msg.find(": ", msg.find("parse error"));
-        if (cut != std::string::npos) msg = msg.substr(cut + 2);
-        throw bad_recipe{text_position(text, e.byte), msg};
+        return parse_json_text(text, max_nesting);
+    } catch (const json_text_error& e) {
+        throw bad_recipe{text_position(text, e.offset), e.what()};
     }
 }
 
@@ -567,6 +577,9 @@ void emit_include(fields& part, const frame& fr, const std::vector<mat4>& placem
     bool ok = false;
     std::string text = read_text_file(g_model_dir + "/" + file, ok);
     if (!ok) part.fail("include", file + ": no such model recipe");
+    st.includes += placements.size();
+    if (st.includes > max_includes)
+        part.fail("include", "the model includes more than " + std::to_string(max_includes) + " recipes");
     st.stack.push_back(name);
     try {
         json doc = parse_recipe(text);
@@ -606,6 +619,11 @@ void emit_part(const json& j, const std::string& path, const frame& fr, build_st
     sink.set_material(slot);
     it->second(part, fr, sink);
     part.finish();
+    size_t corners = 0;
+    for (const auto& list : made) corners += list.size();
+    st.vertices += corners * placements.size();
+    if (st.vertices > max_vertices)
+        part.fail("shape", "the model has more than " + std::to_string(max_vertices) + " vertices");
     for (size_t k = 0; k < placements.size(); ++k) {
         bool odd = (k / mirrors.size()) % 2 == 1;
         place(made, placements[k], slot, odd && rep.alternate ? *rep.alternate : slot, st.tris);
@@ -702,6 +720,8 @@ void add_blend_shapes(const json& doc, const std::string& name, mesh_data& base)
     auto it = doc.find("blend_shapes");
     if (it == doc.end() || it->is_null()) return;
     if (!it->is_array()) throw bad_recipe{"blend_shapes", "expected a list of blend shapes"};
+    if (it->size() > max_blend_shapes)
+        throw bad_recipe{"blend_shapes", "more than " + std::to_string(max_blend_shapes) + " blend shapes"};
     for (size_t i = 0; i < it->size(); ++i) {
         std::string path = "blend_shapes[" + std::to_string(i) + "]";
         blend_shape bs;

@@ -104,11 +104,18 @@ protected:
 
 TEST_F(driver_test, a_bad_line_gets_an_error_and_the_session_goes_on) {
     struct bad_case {
-        const char* line;
+        std::string line;
         const char* error;  // part of the message
     };
+    const std::string deep = std::string(10000, '[') + std::string(10000, ']');
     const bad_case cases[] = {
         {"hello", "not a JSON line"},
+        {R"({"do":"call","component":"money_scr","op":"add_money","args":)" + deep + "}", "nests deeper than 32 levels"},
+        {R"({"do":"frames","count":1e400})", "not a JSON line"},
+        {R"({"do":"frames","count":1e8})", "from 0 to 1000000"},
+        {R"({"do":"store_set","key":"money","value":1e39})", "\"money\" must be a number from"},
+        {R"({"do":"store_set","key":"money","value":-1e39})", "\"money\" must be a number from"},
+        {R"({"do":"store_set","key":"player_1_count","value":1e10})", "holds a whole number"},
         {R"({"do":"frames","count":1} trailing)", "not a JSON line"},
         {"[1, 2]", "a command is a JSON object"},
         {R"({"count":1})", "missing \"do\""},
