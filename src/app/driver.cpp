@@ -259,6 +259,8 @@ json driver::on_store_set(const json& cmd) {
         if (v != std::floor(v) || std::fabs(v) > 2147483647.0) throw command_error("\"" + key + "\" holds a whole number");
         w_.progress().set_int(*k->key, static_cast<int32_t>(v));
     }
+    // Kept in memory and tried again with the next set, but not saved now.
+    if (std::string problem = w_.progress().save_problem(); !problem.empty()) throw command_error(problem);
     return json::object();
 }
 

@@ -17,6 +17,7 @@ namespace qm {
 namespace {
 
 std::string g_scene_dir = "assets/scenes";
+std::string g_last_error;
 
 // Bounds on what one scene may ask for, far above the shipped scenes (nesting
 // 16, ~230 KB, a few thousand objects), so that a damaged or hostile file
@@ -368,13 +369,17 @@ bool load_scene(world& w, const std::string& scene_name) {
         const std::shared_ptr<const json> doc = parse_file(g_scene_dir + "/" + file, std::move(text), file);
         build_scene(w, *doc, file);
         w.set_scene_name(scene_name);
+        g_last_error.clear();
         return true;
     } catch (const scene_error& e) {
         w.clear();
-        log::notice(std::string("malformed scene: ") + e.what());
+        g_last_error = std::string("malformed scene: ") + e.what();
+        log::notice(g_last_error);
         return false;
     }
 }
+
+const std::string& last_scene_error() { return g_last_error; }
 
 void use_scene_files(world& w) {
     w.scene_loader = [](world& target, const std::string& name) { return load_scene(target, name); };
