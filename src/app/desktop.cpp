@@ -33,14 +33,18 @@ int run_desktop(const options& o) {
     // complaints; one line says it better. Checked first: a game that
     // cannot show itself makes no data folder and no save.
     auto unset = [](const char* v) { return !std::getenv(v) || !*std::getenv(v); };
-    if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("SDL_VIDEODRIVER")) {
+    const std::string video = unset("SDL_VIDEODRIVER") ? "" : std::getenv("SDL_VIDEODRIVER");
+    const bool no_display = (video.empty() && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) ||
+                            (video == "x11" && unset("DISPLAY")) || (video == "wayland" && unset("WAYLAND_DISPLAY"));
+    if (no_display) {
         std::fprintf(stderr, "quillmoor: no display: cannot open a window (set DISPLAY, or use --headless)\n");
         return 1;
     }
     session s;
     std::string error;
     if (!open_session(s, o, storage::disk_or_memory, error)) {
-        std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
+        // A save in use has had its line from the store already.
+        if (!s.in_use) std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
         if (s.in_use) qm::show_message_box("Quillmoor", "Quillmoor is already running: " + error + ".");
         return 1;
     }

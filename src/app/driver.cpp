@@ -186,10 +186,15 @@ qm::ref_codec driver::codec() const {
 
 json driver::on_wait(const json& cmd) {
     double seconds = need_number(cmd, "seconds");
-    if (seconds < 0 || seconds > 86400 * 7) throw command_error("\"seconds\" must be from 0 to a week");
+    if (!(seconds >= 0 && seconds <= 3600)) throw command_error("\"seconds\" must be from 0 to 3600 (an hour)");
     if (w_.time_scale() <= 0 && seconds > 0) throw command_error("game time is stopped (time scale 0)");
     double target = w_.time() + seconds;
-    while (w_.time() + 1e-9 < target) step();
+    // A slowed game (a time scale near 0) needs more frames than any script should wait for.
+    for (long long n = 0; w_.time() + 1e-9 < target; ++n) {
+        if (n >= static_cast<long long>(kMaxFrames))
+            throw command_error("waiting would take more than 1000000 frames at this time scale");
+        step();
+    }
     return {{"time", w_.time()}};
 }
 
