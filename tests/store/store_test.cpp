@@ -485,12 +485,14 @@ TEST(sqlite_store_damaged, its_wal_moves_along) {
     // Garbage where the WAL does not cover the main file.
     write_bytes(file, garbage(3, size_t(fs::file_size(file))));
     fs::copy_file(saved_wal, file.string() + "-wal", fs::copy_options::overwrite_existing);
+    write_bytes(file.string() + "-shm", garbage(4, 32768));  // a stray index of the WAL
     quiet_notices quiet;
 
     fs::remove(file.string() + ".backup-1");  // the last start's copy would be restored instead
     qm::sqlite_store_opened opened = qm::open_sqlite_store_with_status(file.string());
     ASSERT_EQ(opened.status, qm::store_open_status::replaced_damaged);
     EXPECT_TRUE(fs::exists(dir.path() / (opened.backup_name + "-wal")));
+    EXPECT_FALSE(fs::exists(dir.path() / (opened.backup_name + "-shm"))) << "an index is no part of the backup";
     EXPECT_TRUE(opened.store->keys().empty());
     opened.store.reset();
     EXPECT_TRUE(qm::open_sqlite_store(file.string())->keys().empty());

@@ -571,14 +571,19 @@ std::optional<std::string> move_aside(const std::string& path, std::string& why)
         why = ec.message();
         return {};
     }
-    for (const char* suffix : {"-wal", "-shm"}) {
-        const std::string side = path + suffix;
-        if (!fs::exists(fs::symlink_status(side, ec))) continue;
-        fs::rename(side, backup + suffix, ec);
-        if (ec && !fs::remove(side, ec)) {
+    // The -shm is only an index of the WAL, rebuilt from it on every open:
+    // it goes, and the backup is the file and its WAL alone.
+    const std::string wal = path + "-wal", shm = path + "-shm";
+    if (fs::exists(fs::symlink_status(wal, ec))) {
+        fs::rename(wal, backup + "-wal", ec);
+        if (ec && !fs::remove(wal, ec)) {
             why = ec.message();
             return {};
         }
+    }
+    if (fs::exists(fs::symlink_status(shm, ec)) && !fs::remove(shm, ec)) {
+        why = ec.message();
+        return {};
     }
     return backup;
 }
