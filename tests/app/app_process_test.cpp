@@ -173,6 +173,25 @@ TEST_F(app_process, a_damaged_save_is_moved_aside_and_the_game_starts_fresh) {
     EXPECT_TRUE(backup);
 }
 
+// With the last start's backup beside it, a damaged save comes back from it
+// with one line instead of a fresh start.
+TEST_F(app_process, a_damaged_save_comes_back_from_the_last_start_backup) {
+    fs::path data = tmp_ / "data";
+    const std::string dir = " --data-dir '" + data.string() + "'";
+    run_result first = run("--headless" + dir, "{\"do\":\"store_set\",\"key\":\"money\",\"value\":777}\n");
+    ASSERT_EQ(first.code, 0) << first.err;
+    run_result second = run("--headless" + dir, "{\"do\":\"store\"}\n");  // this start keeps the backup
+    ASSERT_EQ(second.code, 0) << second.err;
+    ASSERT_TRUE(fs::exists(data / "progress.db.backup-1"));
+    fs::remove(data / "progress.db-wal");
+    std::ofstream(data / "progress.db", std::ios::trunc) << "a disk left these words where the save was";
+    run_result r = run("--headless" + dir, "{\"do\":\"store\"}\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("restored the backup progress.db.backup-1"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("\"money\":777"), std::string::npos) << r.out;
+}
+
 /// The lines of `err` that are not about the sound device (a machine may have none).
 std::vector<std::string> lines_but_sound(const std::string& err) {
     std::vector<std::string> out;
