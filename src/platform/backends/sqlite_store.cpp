@@ -372,6 +372,7 @@ public:
     void set_int(std::string_view key, int32_t v) override { save(key, v); }
     void set_float(std::string_view key, float v) override { save(key, v); }
     std::vector<std::string> keys() const override { return cache_.keys(); }
+    std::string save_problem() const override { return problem_; }
 
 private:
     int bind_value(sqlite3_stmt* s, const memory_store::value& v) {
@@ -443,10 +444,6 @@ private:
         problem_ = "progress is not saved (" + why + ")";
     }
 
-public:
-    std::string save_problem() const override { return problem_; }
-
-private:
     memory_store cache_;  // every key and value; all reads come from here
     std::set<std::string, std::less<>> unsaved_;  // keys whose values are not on disk yet
     std::string problem_;                          // why they are not (empty: all saved)
