@@ -69,7 +69,9 @@ constexpr int max_include_depth = 16;
 constexpr int max_nesting = 32;
 constexpr size_t max_recipe_bytes = size_t{4} << 20;
 constexpr size_t max_includes = 4096;       // included recipes built for one model, repeats counted
-constexpr size_t max_blend_shapes = 64;        // each one builds the model again
+constexpr size_t max_blend_shapes = 64;
+constexpr size_t max_outline_points = 4096;     // an outline, or the points a spacing asks along one
+constexpr size_t max_posts = 4096;              // railing posts a spacing asks for        // each one builds the model again
 constexpr size_t max_vertices = size_t{1} << 21;  // ~2M corners (48 MiB of positions and normals)
 
 /// A problem at a JSON path of the recipe being built; build_mesh adds the file name.
@@ -281,7 +283,18 @@ outline read_outline(fields& f) {
     } else {
         o = rounded_rect(f.two("rect", 1e-3f), corner);
     }
-    return chaikin(o, smooth);
+    o = chaikin(o, smooth);
+    // Triangulating an outline costs its point count squared.
+    if (o.size() > max_outline_points)
+        f.fail("outline", "more than " + std::to_string(max_outline_points) + " points (after smoothing)");
+    return o;
+}
+
+/// Length of the closed outline `o`.
+float perimeter(const outline& o) {
+    float total = 0;
+    for (size_t i = 0; i < o.size(); ++i) total += glm::length(o[(i + 1) % o.size()] - o[i]);
+    return total;
 }
 
 std::vector<uint32_t> read_slots(fields& f, const frame& fr, const char* key) {
@@ -434,6 +447,11 @@ void shape_railing(fields& f, const frame&, tri_sink& s) {
     p.post = f.number("post", p.post, 1e-3f);
     p.rail = f.number("rail", p.rail, 1e-3f);
     p.rails = f.integer("rails", p.rails, 0, 4);
+    double posts = static_cast<double>(p.points.size());
+    for (size_t i = 0; i + 1 < p.points.size(); ++i) posts += glm::length(p.points[i + 1] - p.points[i]) / p.spacing;
+    if (p.closed && p.points.size() > 1) posts += glm::length(p.points.front() - p.points.back()) / p.spacing;
+    if (posts > static_cast<double>(max_posts))
+        f.fail("spacing", "the railing would need more than " + std::to_string(max_posts) + " posts at this spacing");
     railing(s, p);
 }
 
@@ -449,6 +467,8 @@ void shape_island(fields& f, const frame& fr, tri_sink& s) {
     p.noise = f.number("noise", p.noise, 0.0f, 2.0f);
     p.spacing = f.number("spacing", p.spacing, 0.05f);
     p.points = f.integer("points", 0, 0, 4096);
+    if (p.points == 0 && perimeter(p.shape) / p.spacing > static_cast<float>(max_outline_points))
+        f.fail("spacing", "the outline would need more than " + std::to_string(max_outline_points) + " points at this spacing");
     p.seed = static_cast<uint32_t>(f.integer("seed", 1, 0, 1 << 30));
     p.grass = s.material();
     p.sand = read_slot(f, fr, "sand_material", p.grass);

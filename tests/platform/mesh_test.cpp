@@ -499,6 +499,12 @@ TEST(mesh_recipes, bounds_end_runaway_recipes_with_the_place_named) {
          "top.json: parts[0].include: many_boxes.json: parts[0].shape: the model has more than 2097152 vertices"},
         {one_part(R"({"shape": "box", "size": 1e400})"), "top.json: line 1, column 63: number overflow parsing '1e400'"},
         {one_part(R"({"shape": "box", "size": 1e300})"), "top.json: parts[0].size: expected a number from"},
+        // Found by the fuzzer: one far point makes a long coast, and a coast of
+        // 70,000 points took seconds to triangulate.
+        {one_part(R"({"shape": "island", "outline": [[0, 0], [20000, 0], [0, 10]], "spacing": 0.6})"),
+         "top.json: parts[0].spacing: the outline would need more than 4096 points at this spacing"},
+        {one_part(R"({"shape": "railing", "points": [[0, 0, 0], [1000, 0, 0]], "spacing": 0.02})"),
+         "top.json: parts[0].spacing: the railing would need more than 4096 posts at this spacing"},
         {R"({"parts": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
          "top.json: line 1, column 42: nests deeper than 32 levels"},
     };
