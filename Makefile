@@ -3,20 +3,25 @@
 #   make test   set up and run the whole test suite
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := scene_fuzz recipe_fuzz store_fuzz driver_fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build play test test-fast test-asan check-web bench clean
+.PHONY: all setup build play test test-fast test-asan check-web bench fuzz clean
 
 all: build
 
 setup:
 	@bash tools/setup.sh
 
-$(BUILD)/CMakeCache.txt:
+# cmake needs what setup installs (sdl2, sqlite3, ...): under make -j the two
+# must not run side by side, so the configure step waits for setup.
+$(BUILD)/CMakeCache.txt: | setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-build: setup $(BUILD)/CMakeCache.txt
+build: $(BUILD)/CMakeCache.txt | setup
 	cmake --build $(BUILD) -j $(JOBS)
 
 play: build
@@ -41,5 +46,22 @@ check-web: setup
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
 
+# Each fuzz target for FUZZ_SECONDS under libFuzzer, ASan and UBSan (clang).
+# Seeds: the shipped scenes and recipes and fuzz/corpus; new inputs collect
+# in $(FUZZ_BUILD)/corpus, and what fails lands in fuzz/regressions/<target>/,
+# which `make test` replays from then on.
+fuzz: setup
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUILLMOOR_FUZZ=ON -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_TESTS=OFF -DQUILLMOOR_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	@for t in $(FUZZ_TARGETS); do \
+	  case $$t in scene_fuzz) seeds=assets/scenes;; recipe_fuzz) seeds=assets/models;; *) seeds=;; esac; \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t fuzz/regressions/$$t; \
+	  echo "== $$t for $(FUZZ_SECONDS) s"; \
+	  ASAN_OPTIONS=detect_leaks=1 ./$(FUZZ_BUILD)/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -max_len=65536 -print_final_stats=1 -artifact_prefix=fuzz/regressions/$$t/ \
+	    $(FUZZ_BUILD)/corpus/$$t $$seeds fuzz/corpus/$$t || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libsqlite3-dev libopenal-dev libasound2-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libglm-dev nlohmann-json3-dev libcli11-dev libstb-dev libgtest-dev libbenchmark-dev
   fonts-comfortaa librsvg2-bin xvfb xauth emscripten
+  clang libclang-rt-dev  # make fuzz: libFuzzer and the sanitizers' runtime for clang
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/notice_overlay.hpp"
 #include "app/session.hpp"
 #include "platform/backends/openal_audio.hpp"
 #include "platform/backends/sdl_window.hpp"
@@ -21,32 +22,41 @@ namespace {
 // A frame longer than this (a stall, a dragged window) catches up only this
 // much game time; the rest is dropped.
 constexpr double kLongestFrame = 0.1;
+// How long a notice from the start (a save restored from its backup) stays up, seconds.
+constexpr double kStartNoticeSeconds = 8;
 }  // namespace
 
 int run_desktop(const options& o) {
     using clock = std::chrono::steady_clock;
     const auto started = clock::now();
+    // Without any display SDL would try each driver and print their
+    // complaints; one line says it better. Checked first: a game that
+    // cannot show itself makes no data folder and no save.
+    auto unset = [](const char* v) { return !std::getenv(v) || !*std::getenv(v); };
+    const std::string video = unset("SDL_VIDEODRIVER") ? "" : std::getenv("SDL_VIDEODRIVER");
+    const bool no_display = (video.empty() && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) ||
+                            (video == "x11" && unset("DISPLAY")) || (video == "wayland" && unset("WAYLAND_DISPLAY"));
+    if (no_display) {
+        std::fprintf(stderr, "quillmoor: no display: cannot open a window (set DISPLAY, or use --headless)\n");
+        return 1;
+    }
     session s;
     std::string error;
     if (!open_session(s, o, storage::disk_or_memory, error)) {
-        std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
+        // A save in use has had its line from the store already.
+        if (!s.in_use) std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
+        if (s.in_use) qm::show_message_box("Quillmoor", "Quillmoor is already running: " + error + ".");
         return 1;
     }
     use_house_services(s, o.seed);
     // The text atlas takes a while to make: it is made while the window and
     // its GL context come up.
     qm::font::prepare();
-    // Without any display SDL would try each driver and print their
-    // complaints; one line says it better.
-    auto unset = [](const char* v) { return !std::getenv(v) || !*std::getenv(v); };
-    if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("SDL_VIDEODRIVER")) {
-        std::fprintf(stderr, "quillmoor: no display: cannot open a window (set DISPLAY, or use --headless)\n");
-        return 1;
-    }
     // The title needs no window to be built, and its sprites can be decoded
-    // while the window comes up.
+    // while the window comes up. A scene that fails to load leaves the world
+    // empty; the window still opens and shows the problem (notice_overlay).
     qm::set_window_size(s.world, o.width, o.height);
-    if (!qm::load_scene(s.world, title_scene)) return 1;
+    qm::load_scene(s.world, title_scene);
     qm::sprites::prefetch(qm::sprites::used_by(s.world));
     qm::sdl_window window;
     qm::window_options wo;
@@ -84,7 +94,13 @@ int run_desktop(const options& o) {
         qm::frame_clock steps(kLongestFrame);
         auto last = clock::now();
         long long frames = 0;
+        notice_overlay notice;
         while (window.poll(s.world)) {
+            const double since_start = std::chrono::duration<double>(clock::now() - started).count();
+            std::string shown = qm::last_scene_error();
+            if (shown.empty()) shown = s.store->save_problem();
+            if (shown.empty() && since_start < kStartNoticeSeconds) shown = s.start_notice;
+            notice.update(s.world, shown);
             auto now = clock::now();
             double dt = std::chrono::duration<double>(now - last).count();
             last = now;

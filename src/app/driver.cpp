@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <limits>
 
 #include "app/ad_commands.hpp"
 #include "game/scene_roles.hpp"
+#include "platform/json_text.hpp"
 #include "platform/ui.hpp"
 #include "progress/splash_scr.hpp"
 
@@ -20,6 +22,13 @@ using qm::json;
 struct command_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// Bounds on what one line may ask for, so that a script cannot hang the
+// session or exhaust its stack: nesting (a copy of the value recurses),
+// line length, and frames per command (~1 s of stepping here).
+constexpr int kMaxNesting = 32;
+constexpr size_t kMaxLineBytes = size_t{1} << 20;
+constexpr double kMaxFrames = 1e6;
 
 constexpr uint64_t kIndexBits = 24;  // object ids are index | generation << 24
 
@@ -177,16 +186,22 @@ qm::ref_codec driver::codec() const {
 
 json driver::on_wait(const json& cmd) {
     double seconds = need_number(cmd, "seconds");
-    if (seconds < 0 || seconds > 86400 * 7) throw command_error("\"seconds\" must be from 0 to a week");
+    if (!(seconds >= 0 && seconds <= 3600)) throw command_error("\"seconds\" must be from 0 to 3600 (an hour)");
     if (w_.time_scale() <= 0 && seconds > 0) throw command_error("game time is stopped (time scale 0)");
     double target = w_.time() + seconds;
-    while (w_.time() + 1e-9 < target) step();
+    // A slowed game (a time scale near 0) needs more frames than any script should wait for.
+    for (long long n = 0; w_.time() + 1e-9 < target; ++n) {
+        if (n >= static_cast<long long>(kMaxFrames))
+            throw command_error("waiting would take more than 1000000 frames at this time scale");
+        step();
+    }
     return {{"time", w_.time()}};
 }
 
 json driver::on_frames(const json& cmd) {
     double n = need_number(cmd, "count");
-    if (n < 0 || n > 1e8 || n != std::floor(n)) throw command_error("\"count\" must be a whole number of frames");
+    if (n < 0 || n > kMaxFrames || n != std::floor(n))
+        throw command_error("\"count\" must be a whole number of frames from 0 to 1000000");
     for (long long i = 0; i < static_cast<long long>(n); ++i) step();
     return {{"time", w_.time()}};
 }
@@ -241,11 +256,16 @@ json driver::on_store_set(const json& cmd) {
     if (!k) throw command_error("no progress key \"" + key + "\"");
     double v = need_number(cmd, "value");
     if (k->is_float) {
+        // A float cannot hold it: stored, it would read back as infinity.
+        if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max())))
+            throw command_error("\"" + key + "\" must be a number from -3.4e38 to 3.4e38");
         w_.progress().set_float(*k->key, static_cast<float>(v));
     } else {
         if (v != std::floor(v) || std::fabs(v) > 2147483647.0) throw command_error("\"" + key + "\" holds a whole number");
         w_.progress().set_int(*k->key, static_cast<int32_t>(v));
     }
+    // Kept in memory and tried again with the next set, but not saved now.
+    if (std::string problem = w_.progress().save_problem(); !problem.empty()) throw command_error(problem);
     return json::object();
 }
 
@@ -371,13 +391,19 @@ std::string driver::handle(const std::string& line) {
     // "ok" first, then the rest of the answer.
     qm::ordered_json answer;
     try {
-        json cmd = json::parse(line);
+        if (line.size() > kMaxLineBytes) throw command_error("the line is longer than 1 MiB");
+        if (qm::json_nesting_breach(line, kMaxNesting) != std::string::npos)
+            throw command_error("the line nests deeper than " + std::to_string(kMaxNesting) + " levels");
+        json cmd;
+        try {
+            cmd = qm::parse_json_text(line, kMaxNesting);
+        } catch (const qm::json_text_error&) {
+            throw command_error("not a JSON line");
+        }
         json result = dispatch(cmd);
         answer["ok"] = true;
         for (auto it = result.begin(); it != result.end(); ++it)
             if (it.key() != "ok") answer[it.key()] = it.value();
-    } catch (const json::parse_error&) {
-        answer = {{"ok", false}, {"error", "not a JSON line"}};
     } catch (const std::exception& e) {
         answer = {{"ok", false}, {"error", e.what()}};
     }

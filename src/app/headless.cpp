@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "app/driver.hpp"
@@ -14,6 +15,8 @@
 namespace app {
 
 namespace {
+
+constexpr uintmax_t kSmallestPng = 67;  // signature, header, one data chunk and the end chunk
 
 /// A hidden window and renderer, made on the first screenshot a script asks for.
 struct offscreen_view {
@@ -33,7 +36,12 @@ struct offscreen_view {
         }
         glm::ivec2 fb = window.framebuffer_size();
         renderer->draw(w, fb.x, fb.y);
-        if (!renderer->save_png(path, fb.x, fb.y)) {
+        // The PNG writer does not check its writes, so a path such as a full
+        // disk or /dev/full "succeeds": only a regular file that holds the
+        // image counts.
+        std::error_code ec;
+        if (!renderer->save_png(path, fb.x, fb.y) || !std::filesystem::is_regular_file(path, ec) ||
+            std::filesystem::file_size(path, ec) < kSmallestPng || ec) {
             error = "cannot write the screenshot " + path;
             return false;
         }

@@ -29,7 +29,7 @@ std::string default_data_dir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "quillmoor").string();
     if (const char* home = std::getenv("HOME"); home && *home)
         return (fs::path(home) / ".local" / "share" / "quillmoor").string();
-    return "quillmoor-data";
+    return {};  // nowhere of the player's own: the caller refuses rather than write into the current folder
 }
 
 std::string default_settings_file() {
@@ -49,6 +49,14 @@ std::string asset_dir() {
             if (fs::exists(candidate / "scenes" / "scenes.json", ec)) return candidate.string();
     }
     return QM_ASSET_DIR;
+}
+
+std::string built_asset_dir() {
+    if (const char* env = std::getenv("QUILLMOOR_ASSETS"); env && *env) return env;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && fs::is_directory(exe.parent_path() / "assets" / "ui", ec)) return (exe.parent_path() / "assets").string();
+    return QM_BUILD_ASSET_DIR;
 }
 
 std::string font_file() {
@@ -87,6 +95,13 @@ void open_store(session& s, const std::string& dir, bool must_save) {
     qm::log::set_file(log_file.string());
     if (must_save) qm::log::set_quiet_notices(true);
     qm::sqlite_store_opened opened = qm::open_sqlite_store_with_status((fs::path(dir) / "progress.db").string());
+    if (opened.status == qm::store_open_status::in_use) {
+        if (must_save) qm::log::set_quiet_notices(false);
+        qm::log::take_all();
+        s.data_dir.clear();
+        s.in_use = true;
+        return;
+    }
     if (must_save) {
         qm::log::set_quiet_notices(false);
         if (opened.status == qm::store_open_status::memory_only) {
@@ -94,9 +109,12 @@ void open_store(session& s, const std::string& dir, bool must_save) {
             return;
         }
         // A damaged save moved aside still gets its line.
-        if (opened.status == qm::store_open_status::replaced_damaged)
+        if (opened.status == qm::store_open_status::replaced_damaged ||
+            opened.status == qm::store_open_status::restored_backup)
             std::fprintf(stderr, "quillmoor: %s\n", store_notice(qm::log::take_all()).c_str());
     }
+    if (opened.status == qm::store_open_status::restored_backup)
+        s.start_notice = "Your save was damaged: restored the backup from an earlier start";
     s.store = std::move(opened.store);
 }
 
@@ -138,12 +156,16 @@ bool open_session(session& s, const options& o, storage where, std::string& erro
     }
     qm::set_scene_dir(assets + "/scenes");
     qm::set_model_dir(assets + "/models");
-    qm::set_sprite_dir(QM_BUILD_ASSET_DIR "/ui");
-    qm::set_sound_dir(QM_BUILD_ASSET_DIR "/sounds");
+    qm::set_sprite_dir(built_asset_dir() + "/ui");
+    qm::set_sound_dir(built_asset_dir() + "/sounds");
     qm::set_font_path(font_file());
 
     if (where != storage::memory) {
         const std::string dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
+        if (dir.empty()) {
+            error = "no folder for saved progress: set HOME or XDG_DATA_HOME, or give --data-dir";
+            return false;
+        }
         const std::string cannot = "cannot save progress in " + in_quotes(fs::path(dir)) + ": ";
         if (std::string why = data_dir_problem(dir); !why.empty()) {
             if (where == storage::disk) {
@@ -154,6 +176,10 @@ bool open_session(session& s, const options& o, storage where, std::string& erro
             where = storage::memory;
         } else {
             open_store(s, dir, where == storage::disk);
+            if (s.in_use) {
+                error = "the saved progress in " + in_quotes(fs::path(dir)) + " is in use by another copy of the game";
+                return false;
+            }
             if (!s.store) {
                 error = cannot + store_notice(qm::log::take_all());
                 return false;

@@ -27,14 +27,20 @@ struct session {
     std::unique_ptr<qm::store> store;
     qm::null_haptics haptics;
     std::string data_dir;  // empty: nothing is kept on disk
+    bool in_use = false;   // another copy of the game holds the save folder
+    std::string start_notice;  // what the player should see on screen after the start, or empty
 };
 
-/// $XDG_DATA_HOME/quillmoor, or ~/.local/share/quillmoor.
+/// $XDG_DATA_HOME/quillmoor, or ~/.local/share/quillmoor; empty when neither is set.
 std::string default_data_dir();
 /// $XDG_CONFIG_HOME/quillmoor/settings.json, or ~/.config/quillmoor/settings.json.
 std::string default_settings_file();
-/// Folder of the game's assets (scenes, models, icons).
+/// Folder of the game's assets (scenes, models, icons): $QUILLMOOR_ASSETS,
+/// else assets/ beside the executable, else the source tree's.
 std::string asset_dir();
+/// Folder of the assets the build makes (UI sprites, sounds): $QUILLMOOR_ASSETS,
+/// else assets/ beside the executable, else the build tree's.
+std::string built_asset_dir();
 
 /// The UI font: Comfortaa Bold from the system, or $QUILLMOOR_FONT.
 std::string font_file();

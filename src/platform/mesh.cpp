@@ -48,6 +48,7 @@
 #include "log.hpp"
 #include "internal/mesh_shapes.hpp"
 #include "internal/text_file.hpp"
+#include "json_text.hpp"
 
 namespace qm {
 namespace {
@@ -64,6 +65,17 @@ constexpr uint32_t max_slots = 64;
 // Where an include's `null` slots go: collected like any slot, never assembled.
 constexpr uint32_t dropped_slot = max_slots;
 constexpr int max_include_depth = 16;
+// Bounds on one model, far above the shipped recipes (nesting 7, a few
+// thousand vertices), so that recipes that include each other hundreds of
+// times end in an error naming the place instead of minutes of work and an
+// exhausted memory.
+constexpr int max_nesting = 32;
+constexpr size_t max_recipe_bytes = size_t{4} << 20;
+constexpr size_t max_includes = 4096;       // included recipes built for one model, repeats counted
+constexpr size_t max_blend_shapes = 64;
+constexpr size_t max_outline_points = 4096;     // an outline, or the points a spacing asks along one
+constexpr size_t max_posts = 4096;              // railing posts a spacing asks for        // each one builds the model again
+constexpr size_t max_vertices = size_t{1} << 21;  // ~2M corners (48 MiB of positions and normals)
 
 /// A problem at a JSON path of the recipe being built; build_mesh adds the file name.
 struct bad_recipe {
@@ -106,10 +118,10 @@ public:
 
     float as_number(const json& v, std::string_view key, float lo, float hi) const {
         if (!v.is_number()) fail(key, "expected a number");
-        auto f = v.get<float>();
-        if (!std::isfinite(f) || f < lo || f > hi)
+        const auto d = v.get<double>();  // compared before narrowing: a float cannot hold 1e300
+        if (!std::isfinite(d) || d < lo || d > hi)
             fail(key, "expected a number from " + fmt(lo) + " to " + fmt(hi));
-        return f;
+        return static_cast<float>(d);
     }
 
     int integer(const char* key, int def, int lo, int hi) {
@@ -208,7 +220,7 @@ color parse_color(const json& v, const std::string& path) {
         throw bad_recipe{path, "expected [r, g, b], [r, g, b, a] or \"#rrggbb\""};
     color c{1.0f};
     for (size_t i = 0; i < v.size(); ++i) {
-        if (!v[i].is_number() || v[i].get<float>() < 0.0f || v[i].get<float>() > 1.0f)
+        if (!v[i].is_number() || !(v[i].get<double>() >= 0.0 && v[i].get<double>() <= 1.0))
             throw bad_recipe{path, "colour components are numbers from 0 to 1"};
         c[static_cast<int>(i)] = v[i].get<float>();
     }
@@ -228,6 +240,8 @@ struct build_state {
     tri_sink::lists tris;                      // per final slot
     std::vector<std::optional<color>> colors;  // per final slot
     std::vector<std::string> stack;            // recipes being built, for include cycles
+    size_t includes = 0;                       // included recipes built so far (max_includes)
+    size_t vertices = 0;                       // corners placed so far (max_vertices)
 };
 
 void emit_recipe(const json& doc, const frame& fr, build_state& st);
@@ -272,7 +286,18 @@ outline read_outline(fields& f) {
     } else {
         o = rounded_rect(f.two("rect", 1e-3f), corner);
     }
-    return chaikin(o, smooth);
+    o = chaikin(o, smooth);
+    // Triangulating an outline costs its point count squared.
+    if (o.size() > max_outline_points)
+        f.fail("outline", "more than " + std::to_string(max_outline_points) + " points (after smoothing)");
+    return o;
+}
+
+/// Length of the closed outline `o`.
+float perimeter(const outline& o) {
+    float total = 0;
+    for (size_t i = 0; i < o.size(); ++i) total += glm::length(o[(i + 1) % o.size()] - o[i]);
+    return total;
 }
 
 std::vector<uint32_t> read_slots(fields& f, const frame& fr, const char* key) {
@@ -425,6 +450,11 @@ void shape_railing(fields& f, const frame&, tri_sink& s) {
     p.post = f.number("post", p.post, 1e-3f);
     p.rail = f.number("rail", p.rail, 1e-3f);
     p.rails = f.integer("rails", p.rails, 0, 4);
+    double posts = static_cast<double>(p.points.size());
+    for (size_t i = 0; i + 1 < p.points.size(); ++i) posts += glm::length(p.points[i + 1] - p.points[i]) / p.spacing;
+    if (p.closed && p.points.size() > 1) posts += glm::length(p.points.front() - p.points.back()) / p.spacing;
+    if (posts > static_cast<double>(max_posts))
+        f.fail("spacing", "the railing would need more than " + std::to_string(max_posts) + " posts at this spacing");
     railing(s, p);
 }
 
@@ -440,6 +470,8 @@ void shape_island(fields& f, const frame& fr, tri_sink& s) {
     p.noise = f.number("noise", p.noise, 0.0f, 2.0f);
     p.spacing = f.number("spacing", p.spacing, 0.05f);
     p.points = f.integer("points", 0, 0, 4096);
+    if (p.points == 0 && perimeter(p.shape) / p.spacing > static_cast<float>(max_outline_points))
+        f.fail("spacing", "the outline would need more than " + std::to_string(max_outline_points) + " points at this spacing");
     p.seed = static_cast<uint32_t>(f.integer("seed", 1, 0, 1 << 30));
     p.grass = s.material();
     p.sand = read_slot(f, fr, "sand_material", p.grass);
@@ -519,14 +551,12 @@ std::vector<mat4> read_mirrors(fields& part) {
 
 
 json parse_recipe(std::string_view text) {
+    if (text.size() > max_recipe_bytes)
+        throw bad_recipe{"", "larger than " + std::to_string(max_recipe_bytes >> 20) + " MiB"};
     try {
-        return json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        // nlohmann's text repeats the position; keep only what went wrong.
-        std::string msg = e.what();
-        auto cut = msg.find(": ", msg.find("parse error"));
-        if (cut != std::string::npos) msg = msg.substr(cut + 2);
-        throw bad_recipe{text_position(text, e.byte), msg};
+        return parse_json_text(text, max_nesting);
+    } catch (const json_text_error& e) {
+        throw bad_recipe{text_position(text, e.offset), e.what()};
     }
 }
 
@@ -574,6 +604,9 @@ void emit_include(fields& part, const frame& fr, const std::vector<mat4>& placem
     bool ok = false;
     std::string text = read_text_file(g_model_dir + "/" + file, ok);
     if (!ok) part.fail("include", file + ": no such model recipe");
+    st.includes += placements.size();
+    if (st.includes > max_includes)
+        part.fail("include", "the model includes more than " + std::to_string(max_includes) + " recipes");
     st.stack.push_back(name);
     try {
         json doc = parse_recipe(text);
@@ -613,6 +646,11 @@ void emit_part(const json& j, const std::string& path, const frame& fr, build_st
     sink.set_material(slot);
     it->second(part, fr, sink);
     part.finish();
+    size_t corners = 0;
+    for (const auto& list : made) corners += list.size();
+    st.vertices += corners * placements.size();
+    if (st.vertices > max_vertices)
+        part.fail("shape", "the model has more than " + std::to_string(max_vertices) + " vertices");
     for (size_t k = 0; k < placements.size(); ++k) {
         bool odd = (k / mirrors.size()) % 2 == 1;
         place(made, placements[k], slot, odd && rep.alternate ? *rep.alternate : slot, st.tris);
@@ -709,6 +747,8 @@ void add_blend_shapes(const json& doc, const std::string& name, mesh_data& base)
     auto it = doc.find("blend_shapes");
     if (it == doc.end() || it->is_null()) return;
     if (!it->is_array()) throw bad_recipe{"blend_shapes", "expected a list of blend shapes"};
+    if (it->size() > max_blend_shapes)
+        throw bad_recipe{"blend_shapes", "more than " + std::to_string(max_blend_shapes) + " blend shapes"};
     for (size_t i = 0; i < it->size(); ++i) {
         std::string path = "blend_shapes[" + std::to_string(i) + "]";
         blend_shape bs;

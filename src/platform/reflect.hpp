@@ -9,7 +9,9 @@
 //   }
 //   register_type<money_scr>("money_scr");
 #include <array>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -101,6 +103,16 @@ const type_desc& type_of() {
 
 // ---- value conversion -------------------------------------------------------
 
+/// A JSON number as a float; field_error when it is not a number or a float
+/// cannot hold it (converting such a double is undefined).
+inline float json_float(const json& j) {
+    if (!j.is_number()) throw field_error("expected a number");
+    const double d = j.get<double>();
+    if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())))
+        throw field_error("expected a number a float can hold");
+    return static_cast<float>(d);
+}
+
 template <class T, class = void>
 struct field_traits;  // specialised below for every supported field type
 
@@ -111,12 +123,19 @@ struct field_traits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same
     static json to(const T& v, const ref_codec&) { return v; }
     static void from(T& v, const json& j, const ref_codec&) {
         if (!j.is_number()) throw field_error("expected a number");
+        // Range first: a cast of a number the type cannot hold is undefined.
+        const double d = j.get<double>();
         if constexpr (std::is_integral_v<T>) {
-            double d = j.get<double>();
-            if (d != static_cast<double>(static_cast<long long>(d))) throw field_error("expected a whole number");
+            constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
+            constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
+            if (!(d >= lo && d < hi + 1.0) || d != std::floor(d))
+                throw field_error("expected a whole number from " + std::to_string(std::numeric_limits<T>::min()) +
+                                  " to " + std::to_string(std::numeric_limits<T>::max()));
             v = static_cast<T>(d);
         } else {
-            v = j.get<T>();
+            if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max())))
+                throw field_error("expected a number a float can hold");
+            v = static_cast<T>(d);
         }
     }
     static void copy(const T& s, T& d, const clone_map&) { d = s; }
@@ -165,7 +184,7 @@ struct field_traits<glm::vec<N, float, glm::defaultp>> {
         if constexpr (N == 4) out[3] = 1.0f;
         for (size_t i = 0; i < j.size(); ++i) {
             if (!j[i].is_number()) throw field_error("expected numbers");
-            out[static_cast<glm::length_t>(i)] = j[i].get<float>();
+            out[static_cast<glm::length_t>(i)] = json_float(j[i]);
         }
         v = out;
     }

@@ -1,31 +1,48 @@
 #include "scene_file.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "internal/text_file.hpp"
+#include "json_text.hpp"
 #include "log.hpp"
 #include "refs.hpp"
-#include "internal/text_file.hpp"
 #include "world.hpp"
 
 namespace qm {
 namespace {
 
 std::string g_scene_dir = "assets/scenes";
+std::string g_last_error;
 
+// Bounds on what one scene may ask for, far above the shipped scenes (nesting
+// 16, ~230 KB, a few thousand objects), so that a damaged or hostile file
+// ends in an error instead of a crash, an exhausted stack or memory.
+constexpr int kMaxNesting = 64;
+constexpr size_t kMaxFileBytes = size_t{16} << 20;
+constexpr size_t kMaxObjects = 200000;  // objects a build creates, clones included
+constexpr size_t kMaxIncludes = 1000;   // include entries a build follows, nested ones included
 
 json parse(std::string_view text, const std::string& source) {
+    if (text.size() > kMaxFileBytes)
+        throw scene_error(source + ": top level: larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
     try {
-        return json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        std::string msg = e.what();
-        auto cut = msg.find("parse error");
-        if (cut != std::string::npos) msg = msg.substr(cut);
-        throw scene_error(source + ": " + text_position(text, e.byte == 0 ? 0 : e.byte - 1) + ": " + msg);
+        return parse_json_text(text, kMaxNesting);
+    } catch (const json_text_error& e) {
+        throw scene_error(source + ": " + text_position(text, e.offset) + ": " + e.what());
     }
+}
+
+// Objects in the subtree of `o`, itself included.
+size_t subtree_size(const object& o) {
+    size_t n = 1;
+    for (size_t i = 0; i < o.child_count(); ++i)
+        if (const object* c = o.child(i)) n += subtree_size(*c);
+    return n;
 }
 
 // Parsed scene files by path, kept while the file's text stays the same:
@@ -95,6 +112,11 @@ private:
         throw scene_error(file + ": " + (path.empty() ? std::string("top level") : path) + ": " + problem);
     }
 
+    void count_objects(size_t more, const std::string& file, const std::string& path) {
+        objects_ += more;
+        if (objects_ > kMaxObjects) fail(file, path, "the scene makes more than " + std::to_string(kMaxObjects) + " objects");
+    }
+
     void expect_object(const json& j, const std::string& path) const {
         if (!j.is_object()) fail(source_, path, "expected an object");
     }
@@ -105,6 +127,7 @@ private:
         if (fname.find("..") != std::string::npos || fname.find('/') == 0)
             fail(file, path, "include names a file outside the scene folder");
         if (++depth_ > 8) fail(file, path, "includes nest too deep");
+        if (++includes_ > kMaxIncludes) fail(file, path, "the scene includes more than " + std::to_string(kMaxIncludes) + " files");
         bool ok = false;
         std::string text = read_text_file(g_scene_dir + "/" + fname, ok);
         if (!ok) fail(file, path, "cannot read the included file " + fname);
@@ -121,11 +144,11 @@ private:
     }
 
     static vec3 read_vec3(const json& j, bool allow_number) {
-        if (allow_number && j.is_number()) return vec3(j.get<float>());
+        if (allow_number && j.is_number()) return vec3(json_float(j));
         if (!j.is_array() || j.size() != 3) throw field_error("expected a list of 3 numbers");
         for (auto& e : j)
             if (!e.is_number()) throw field_error("expected a list of 3 numbers");
-        return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+        return {json_float(j[0]), json_float(j[1]), json_float(j[2])};
     }
 
     void make(const json& j, object* parent, const std::string& file, const std::string& path,
@@ -140,6 +163,10 @@ private:
             if (!j["use"].is_string()) fail(file, path + ".use", "expected a template name");
             object* t = templates_root_->child(j["use"].get<std::string>());
             if (!t) fail(file, path + ".use", "no template named \"" + j["use"].get<std::string>() + "\"");
+            // A template placed inside itself would be cloned into the copy it is making, without end.
+            for (const object* up = parent; up; up = up->parent())
+                if (up == t) fail(file, path + ".use", "the template \"" + t->name() + "\" uses itself");
+            count_objects(subtree_size(*t), file, path);
             o = &w_.clone(*t, parent);
         } else {
             std::string name;
@@ -147,6 +174,7 @@ private:
                 if (!j["name"].is_string()) fail(file, path + ".name", "expected a text");
                 name = j["name"].get<std::string>();
             }
+            count_objects(1, file, path);
             o = &w_.create(name, parent);
         }
         for (auto it = j.begin(); it != j.end(); ++it) {
@@ -155,6 +183,7 @@ private:
             std::string p = path + "." + k;
             try {
                 if (k == "name") {
+                    if (!v.is_string()) throw field_error("expected a text");
                     o->set_name(v.get<std::string>());
                 } else if (k == "tag") {
                     if (!v.is_string()) throw field_error("expected a text");
@@ -237,8 +266,12 @@ private:
         object* o = find_any(parts[0]);
         for (size_t i = 1; o && i < parts.size(); ++i) {
             const std::string& seg = parts[i];
-            bool digits = !seg.empty() && seg.find_first_not_of("0123456789") == std::string::npos;
-            o = digits ? o->child(std::stoul(seg)) : o->child(seg);
+            size_t index = 0;
+            const auto [end, ec] = std::from_chars(seg.data(), seg.data() + seg.size(), index);
+            const bool digits = !seg.empty() && end == seg.data() + seg.size() && ec != std::errc::invalid_argument;
+            // An index too large for size_t names no child, like any index past the last.
+            if (digits) o = ec == std::errc{} ? o->child(index) : nullptr;
+            else o = o->child(seg);
         }
         if (!o) throw field_error("no object named \"" + s + "\"");
         return o;
@@ -291,6 +324,8 @@ private:
     std::vector<pending_fields> templates_;
     std::vector<pending_fields> scene_;
     int depth_ = 0;
+    size_t objects_ = 0;
+    size_t includes_ = 0;
     struct named {
         object* scene = nullptr;
         object* in_templates = nullptr;
@@ -334,13 +369,17 @@ bool load_scene(world& w, const std::string& scene_name) {
         const std::shared_ptr<const json> doc = parse_file(g_scene_dir + "/" + file, std::move(text), file);
         build_scene(w, *doc, file);
         w.set_scene_name(scene_name);
+        g_last_error.clear();
         return true;
     } catch (const scene_error& e) {
         w.clear();
-        log::notice(std::string("malformed scene: ") + e.what());
+        g_last_error = std::string("malformed scene: ") + e.what();
+        log::notice(g_last_error);
         return false;
     }
 }
+
+const std::string& last_scene_error() { return g_last_error; }
 
 void use_scene_files(world& w) {
     w.scene_loader = [](world& target, const std::string& name) { return load_scene(target, name); };

@@ -46,6 +46,10 @@ void load_scene_text(world& w, std::string_view text, const std::string& source)
 /// world is left empty, one notice line names the problem, and it returns false.
 bool load_scene(world& w, const std::string& scene_name);
 
+/// The one-line problem of the last load_scene that failed; empty after one
+/// that worked (a window shows it in place of the scene).
+const std::string& last_scene_error();
+
 /// Installs `load_scene` as the world's scene loader (used by scene reloads).
 void use_scene_files(world& w);
 

@@ -28,6 +28,10 @@ public:
     virtual void set_float(std::string_view key, float v) = 0;
     /// All keys, sorted by byte value (for the headless driver and tests).
     virtual std::vector<std::string> keys() const = 0;
+    /// Empty while every value set so far is saved; otherwise one line on
+    /// why the last sets are not (a full disk, a file turned read-only). The
+    /// values stay in memory and every later set tries to save them again.
+    virtual std::string save_problem() const { return {}; }
 };
 
 /// A store that lives only as long as the object: for tests, for the web

@@ -9,11 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
+
+#include "platform/backends/sqlite_store.hpp"
+#include "platform/log.hpp"
 
 namespace {
 
@@ -102,6 +106,7 @@ TEST_F(app_process, no_display_is_one_line_and_headless_still_plays) {
         EXPECT_EQ(windowed.code, 1) << env;
         ASSERT_EQ(lines_of(windowed.err).size(), 1u) << env << ": " << windowed.err;
         EXPECT_NE(windowed.err.find("display"), std::string::npos) << windowed.err;
+        EXPECT_FALSE(fs::exists(tmp_ / "data")) << "nothing is made on disk before the check";
     }
 
     // No display and no sound device: the scripted game runs and earns once
@@ -166,6 +171,25 @@ TEST_F(app_process, a_damaged_save_is_moved_aside_and_the_game_starts_fresh) {
     for (auto& e : fs::directory_iterator(data))
         backup = backup || e.path().filename().string().find("progress.db.damaged-") == 0;
     EXPECT_TRUE(backup);
+}
+
+// With the last start's backup beside it, a damaged save comes back from it
+// with one line instead of a fresh start.
+TEST_F(app_process, a_damaged_save_comes_back_from_the_last_start_backup) {
+    fs::path data = tmp_ / "data";
+    const std::string dir = " --data-dir '" + data.string() + "'";
+    run_result first = run("--headless" + dir, "{\"do\":\"store_set\",\"key\":\"money\",\"value\":777}\n");
+    ASSERT_EQ(first.code, 0) << first.err;
+    run_result second = run("--headless" + dir, "{\"do\":\"store\"}\n");  // this start keeps the backup
+    ASSERT_EQ(second.code, 0) << second.err;
+    ASSERT_TRUE(fs::exists(data / "progress.db.backup-1"));
+    fs::remove(data / "progress.db-wal");
+    std::ofstream(data / "progress.db", std::ios::trunc) << "a disk left these words where the save was";
+    run_result r = run("--headless" + dir, "{\"do\":\"store\"}\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("restored the backup progress.db.backup-1"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("\"money\":777"), std::string::npos) << r.out;
 }
 
 /// The lines of `err` that are not about the sound device (a machine may have none).
@@ -292,6 +316,55 @@ TEST_F(app_process, a_data_dir_keeps_the_sound_switch_beside_the_save_and_script
     EXPECT_FALSE(fs::exists(home));
 }
 
+// Starts that must stop with one line, or go on, and what they leave behind.
+TEST_F(app_process, a_second_copy_or_no_home_for_saves_stops_with_one_line) {
+    const fs::path data = tmp_ / "data";
+    {
+        // This test holds the save as a first copy of the game would.
+        qm::log::set_quiet_notices(true);
+        std::unique_ptr<qm::store> first = qm::open_sqlite_store((data / "progress.db").string());
+        first->set_int("boats", 1);
+        for (const char* mode : {"--headless", "--windowed --frames 3"}) {
+            run_result r = run(std::string(mode) + " --data-dir '" + data.string() + "'", "{\"do\":\"store\"}\n",
+                               "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
+            EXPECT_EQ(r.code, 1) << mode;
+            ASSERT_EQ(lines_but_sound(r.err).size(), 1u) << mode << ": " << r.err;
+            EXPECT_NE(r.err.find("in use by another copy of the game"), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(first->get_int("boats"), 1);
+        qm::log::set_quiet_notices(false);
+    }
+    // Neither HOME nor XDG_DATA_HOME: refused, nothing written where it was started.
+    const fs::path here = tmp_ / "here";
+    fs::create_directories(here);
+    run_result r = run("--windowed --frames 3", "",
+                       "-C '" + here.string() + "' -u HOME -u XDG_DATA_HOME SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(lines_but_sound(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("set HOME or XDG_DATA_HOME"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(here));
+}
+
+// A scene that cannot be loaded in the windowed game: one line, and the
+// window keeps running its frames (the line is drawn on it) instead of quitting.
+TEST_F(app_process, a_bad_scene_in_the_window_is_one_line_and_the_window_goes_on) {
+    const char* src = std::getenv("QM_SOURCE_DIR");
+    if (!src) GTEST_SKIP() << "QM_SOURCE_DIR is not set";
+    fs::path assets = tmp_ / "assets";
+    fs::copy(fs::path(src) / "assets", assets, fs::copy_options::recursive);
+    std::ofstream(assets / "scenes" / "title.json") << R"({"objects": [{"position": [1e400, 0, 0]}]})";
+    const char* bin = std::getenv("QM_BIN_DIR");
+    fs::copy(fs::path(bin) / "assets" / "ui", assets / "ui", fs::copy_options::recursive | fs::copy_options::skip_existing);
+    fs::copy(fs::path(bin) / "assets" / "sounds", assets / "sounds", fs::copy_options::recursive | fs::copy_options::skip_existing);
+    run_result r = run("--windowed --frames 20 --data-dir '" + (tmp_ / "data").string() + "'", "",
+                       "QUILLMOOR_ASSETS='" + assets.string() + "' SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
+    EXPECT_EQ(r.code, 0) << r.err;
+    auto lines = lines_but_sound(r.err);
+    ASSERT_EQ(lines.size(), 1u) << r.err;
+    EXPECT_NE(lines[0].find("title.json: line 1"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("number overflow"), std::string::npos) << lines[0];
+}
+
 TEST_F(app_process, screenshot_of_the_game_scene) {
     const char* bin = std::getenv("QM_BIN_DIR");
     fs::path shots = fs::path(bin) / "screenshots";
@@ -306,6 +379,14 @@ TEST_F(app_process, screenshot_of_the_game_scene) {
     if (answers[1].find("\"ok\":false") != std::string::npos) GTEST_SKIP() << "no GL here: " << answers[1];
     ASSERT_TRUE(fs::exists(png));
     EXPECT_GT(fs::file_size(png), 20000u) << "a blank frame compresses to almost nothing";
+
+    // Where nothing can be written the answer says so.
+    for (const char* path : {"/dev/full", "/nonexistent-folder/shot.png"}) {
+        run_result bad = run("--headless", std::string("{\"do\":\"screenshot\",\"path\":\"") + path + "\"}\n",
+                             "SDL_VIDEODRIVER=offscreen");
+        EXPECT_NE(bad.out.find("\"ok\":false"), std::string::npos) << path << ": " << bad.out;
+        EXPECT_NE(bad.out.find("cannot write the screenshot"), std::string::npos) << path << ": " << bad.out;
+    }
 }
 
 }  // namespace

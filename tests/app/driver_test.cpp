@@ -104,11 +104,18 @@ protected:
 
 TEST_F(driver_test, a_bad_line_gets_an_error_and_the_session_goes_on) {
     struct bad_case {
-        const char* line;
+        std::string line;
         const char* error;  // part of the message
     };
+    const std::string deep = std::string(10000, '[') + std::string(10000, ']');
     const bad_case cases[] = {
         {"hello", "not a JSON line"},
+        {R"({"do":"call","component":"money_scr","op":"add_money","args":)" + deep + "}", "nests deeper than 32 levels"},
+        {R"({"do":"frames","count":1e400})", "not a JSON line"},
+        {R"({"do":"frames","count":1e8})", "from 0 to 1000000"},
+        {R"({"do":"store_set","key":"money","value":1e39})", "\"money\" must be a number from"},
+        {R"({"do":"store_set","key":"money","value":-1e39})", "\"money\" must be a number from"},
+        {R"({"do":"store_set","key":"player_1_count","value":1e10})", "holds a whole number"},
         {R"({"do":"frames","count":1} trailing)", "not a JSON line"},
         {"[1, 2]", "a command is a JSON object"},
         {R"({"count":1})", "missing \"do\""},
@@ -120,6 +127,7 @@ TEST_F(driver_test, a_bad_line_gets_an_error_and_the_session_goes_on) {
         {R"({"do":"get","component":"money_scr","field":"nope"})", "money_scr has no field \"nope\""},
         {R"({"do":"wait","seconds":"1"})", "\"seconds\" must be a number"},
         {R"({"do":"wait","seconds":-1})", "\"seconds\" must be from 0"},
+        {R"({"do":"wait","seconds":86400})", "\"seconds\" must be from 0 to 3600"},
         {R"({"do":"frames","count":1.5})", "whole number of frames"},
         {R"({"do":"call","component":"money_scr","op":"add_money"})", "does not take 0 argument(s)"},
         {R"({"do":"call","component":"money_scr","op":"add_money","args":[true]})", "named by its name or its id"},
@@ -268,6 +276,29 @@ TEST_F(driver_test, the_store_is_read_and_written_by_field_name) {
     EXPECT_EQ(s["money"], 250.5);
     EXPECT_EQ(s["income"], 3);
     EXPECT_EQ(store.get_int(game::splash_scr::income), 3);
+}
+
+// A store that keeps values but cannot save them (a full disk): store_set
+// must not answer ok for a value that is not saved.
+struct unsaved_store final : qm::store {
+    qm::memory_store values;
+    bool has(std::string_view k) const override { return values.has(k); }
+    int32_t get_int(std::string_view k, int32_t f) const override { return values.get_int(k, f); }
+    float get_float(std::string_view k, float f) const override { return values.get_float(k, f); }
+    void set_int(std::string_view k, int32_t v) override { values.set_int(k, v); }
+    void set_float(std::string_view k, float v) override { values.set_float(k, v); }
+    std::vector<std::string> keys() const override { return values.keys(); }
+    std::string save_problem() const override { return "progress is not saved (database or disk is full)"; }
+};
+
+TEST_F(driver_test, store_set_reports_a_value_that_could_not_be_saved) {
+    unsaved_store full;
+    w.svc().progress = &full;
+    json a = ask(R"({"do":"store_set","key":"income","value":3})");
+    w.svc().progress = &store;
+    EXPECT_FALSE(ok(a)) << a.dump();
+    EXPECT_NE(a.value("error", "").find("database or disk is full"), std::string::npos) << a.dump();
+    EXPECT_EQ(full.values.get_int(game::splash_scr::income), 3) << "kept in memory";
 }
 
 TEST_F(driver_test, wait_and_frames_answer_the_game_time) {

@@ -509,6 +509,43 @@ TEST(mesh_recipes, include_errors_name_the_included_file) {
               "boat.json: parts[0].material: unknown key");
 }
 
+// Recipes that include each other hundreds of times, or nest without end,
+// stop at a bound with the place named, quickly, instead of running for
+// seconds and ending in std::bad_alloc or a crash.
+TEST(mesh_recipes, bounds_end_runaway_recipes_with_the_place_named) {
+    temp_models dir;
+    const std::string many = R"(, "repeat": {"count": 256, "step": [0, 0, 1]})";
+    dir.write("level_1", R"({"materials": [[1, 1, 1]], "parts": [{"include": "level_2")" + many + "}]}");
+    dir.write("level_2", R"({"parts": [{"include": "level_3")" + many + "}]}");
+    dir.write("level_3", R"({"parts": [{"shape": "box"}]})");
+    dir.write("many_boxes", R"({"parts": [{"shape": "sphere", "kind": "uv", "segments": 64, "rings": 32)" + many + "}]}");
+    qm::set_model_dir(dir.dir.string());
+    struct row {
+        std::string json, want;
+    };
+    const row rows[] = {
+        {one_part(R"({"include": "level_1")" + many + "}"),
+         "top.json: parts[0].include: level_1.json: parts[0].include: level_2.json: parts[0].include: the model "
+         "includes more than 4096 recipes"},
+        {one_part(R"({"include": "many_boxes", "repeat": {"count": 100}})"),
+         "top.json: parts[0].include: many_boxes.json: parts[0].shape: the model has more than 2097152 vertices"},
+        {one_part(R"({"shape": "box", "size": 1e400})"), "top.json: line 1, column 63: number overflow parsing '1e400'"},
+        {one_part(R"({"shape": "box", "size": 1e300})"), "top.json: parts[0].size: expected a number from"},
+        // Found by the fuzzer: one far point makes a long coast, and a coast of
+        // 70,000 points took seconds to triangulate.
+        {one_part(R"({"shape": "island", "outline": [[0, 0], [20000, 0], [0, 10]], "spacing": 0.6})"),
+         "top.json: parts[0].spacing: the outline would need more than 4096 points at this spacing"},
+        {one_part(R"({"shape": "railing", "points": [[0, 0, 0], [1000, 0, 0]], "spacing": 0.02})"),
+         "top.json: parts[0].spacing: the railing would need more than 4096 posts at this spacing"},
+        {R"({"parts": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "top.json: line 1, column 42: nests deeper than 32 levels"},
+    };
+    for (const row& r : rows) {
+        std::string got = error_of(r.json, "top.json");
+        EXPECT_EQ(got.rfind(r.want, 0), 0u) << "got: " << got << "\nwant: " << r.want << "...";
+    }
+}
+
 // ---- the cache -------------------------------------------------------------------------
 
 TEST(mesh_cache, find_mesh_builds_once_and_reports_a_broken_recipe_once) {

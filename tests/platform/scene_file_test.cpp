@@ -84,7 +84,7 @@ TEST_F(scene_file_test, a_list_may_give_an_object_several_components_of_one_type
 }
 
 struct bad_case {
-    const char* text;
+    std::string text;
     const char* expect;  // part of the one-line message
 };
 
@@ -102,12 +102,26 @@ TEST_F(scene_file_test, malformed_scenes_name_the_file_the_json_path_and_the_pro
         {R"({"objects": [{"children": [{"colour": 1}]}]})", "objects[0].children[0].colour: unknown entry"},
         {R"({"objects": [{"include": "../../etc/passwd"}]})", "outside the scene folder"},
         {R"([1, 2])", "expected an object"},
+        // Each of these crashed the game or exhausted its stack or memory.
+        {R"({"objects": [{"name": "a", "children": [{"name": "b"}]},
+                         {"components": {"holder": {"target": "a/99999999999999999999999"}}}]})",
+         "objects[1].components.holder.target: no object named \"a/99999999999999999999999\""},
+        {R"({"objects": [{"position": [1e400, 0, 0]}]})", "bad.json: line 1, column 28: number overflow"},
+        {R"({"objects": [{"position": [1e300, 0, 0]}]})", "objects[0].position: expected a number a float can hold"},
+        {R"({"objects": [{"components": {"holder": {"count": 1e300}}}]})", "holder.count: expected a whole number from"},
+        {R"({"objects": [{"components": {"holder": {"speed": -1e300}}}]})", "holder.speed: expected a number a float can hold"},
+        {R"({"templates": [{"name": "t", "children": [{"use": "t"}]}]})",
+         "templates[0].children[0].use: the template \"t\" uses itself"},
+        {R"({"objects": [{"name": "x", "components": {"holder": {"list": )" + std::string(100000, '[') +
+             std::string(100000, ']') + "}}}]}",
+         "bad.json: line 1, column 121: nests deeper than 64 levels"},
+        {R"({"objects": [{"name": 7}]})", "objects[0].name: expected a text"},
     };
     for (const bad_case& c : cases) {
         qm::world fresh;
         try {
             qm::load_scene_text(fresh, c.text, "bad.json");
-            ADD_FAILURE() << "accepted: " << c.text;
+            ADD_FAILURE() << "accepted: " << c.text.substr(0, 200);
         } catch (const qm::scene_error& e) {
             std::string msg = e.what();
             EXPECT_NE(msg.find(c.expect), std::string::npos) << "message: " << msg;

@@ -20,6 +20,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "app/notice_overlay.hpp"
 #include "app/session.hpp"
 #include "platform/backends/sdl_window.hpp"
 #include "platform/camera.hpp"
@@ -234,6 +235,25 @@ TEST_F(render_smoke_test, the_frame_shows_the_world_where_the_camera_math_puts_i
     EXPECT_LT(badge.b, 0.1f);
     vec3 off_badge = img.at_canvas({canvas.x - 10, canvas.y - 10}, canvas);
     EXPECT_LT(off_badge.r, 0.9f) << "a rounded corner leaves the very corner of its rect";
+}
+
+// An empty world (a scene that failed to load) with a notice: a dark bar
+// across the top of the window with the text on it, above the sky; a scene
+// load clears it and the next update puts it back; an empty text takes it away.
+TEST_F(render_smoke_test, a_notice_shows_across_the_top_of_an_empty_world) {
+    app::notice_overlay notice;
+    notice.update(w_, "malformed scene: title.json: line 1, column 28: number overflow");
+    const vec2 canvas = canvas_size(w_);
+    const vec2 bar{canvas.x / 2, canvas.y - 10};
+    vec3 top = shoot(w_, "notice").at_canvas(bar, canvas);
+    EXPECT_LT(top.r + top.g + top.b, 0.6f) << "the dark bar, not the sky";
+    w_.clear();
+    notice.update(w_, "malformed scene: title.json: line 1, column 28: number overflow");
+    top = shoot(w_, "notice_again").at_canvas(bar, canvas);
+    EXPECT_LT(top.r + top.g + top.b, 0.6f) << "back after the world was emptied";
+    notice.update(w_, "");
+    top = shoot(w_, "notice_gone").at_canvas(bar, canvas);
+    EXPECT_GT(top.r + top.g + top.b, 0.9f) << "the sky again";
 }
 
 TEST_F(render_smoke_test, text_is_drawn_when_the_font_is_there) {

@@ -2,9 +2,11 @@
 // files, and what happens when nothing can be saved.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -289,26 +291,132 @@ const std::vector<damage_case>& damage_cases() {
              run_sql(f, "PRAGMA user_version = 7;");
          },
          false},
-        {"text where an int belongs",
-         [](const fs::path& f) {
-             make_store(f, 3);
-             run_sql(f, "UPDATE progress SET value = 'lots' WHERE key = 'gold';");
-         },
-         false},
-        {"int out of 32-bit range",
-         [](const fs::path& f) {
-             make_store(f, 3);
-             run_sql(f, "UPDATE progress SET value = 1099511627776 WHERE key = 'gold';");
-         },
-         false},
-        {"unknown kind",
-         [](const fs::path& f) {
-             make_store(f, 3);
-             run_sql(f, "UPDATE progress SET kind = 5 WHERE key = 'gold';");
-         },
-         false},
     };
     return cases;
+}
+
+// ---- a row that cannot be read falls back alone ------------------------------
+
+struct row_damage {
+    const char* name;
+    const char* sql;
+};
+
+TEST(sqlite_store_unreadable_row, falls_back_alone_and_the_file_is_kept_with_a_backup) {
+    const row_damage cases[] = {
+        {"text where an int belongs", "UPDATE progress SET value = 'lots' WHERE key = 'gold';"},
+        {"int out of 32-bit range", "UPDATE progress SET value = 1099511627776 WHERE key = 'gold';"},
+        {"unknown kind", "UPDATE progress SET kind = 5 WHERE key = 'gold';"},
+        {"an integer where a float belongs", "UPDATE progress SET kind = 1 WHERE key = 'gold';"},
+        {"a key that is not text", "UPDATE progress SET key = x'00ff' WHERE key = 'gold';"},
+    };
+    for (const row_damage& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        const fs::path file = dir.path() / "progress.db";
+        make_store(file, 3);
+        run_sql(file, c.sql);
+        const std::string bytes = read_bytes(file);
+        quiet_notices quiet;
+
+        qm::sqlite_store_opened opened = qm::open_sqlite_store_with_status(file.string());
+        EXPECT_EQ(opened.status, qm::store_open_status::opened);
+        EXPECT_FALSE(opened.store->has("gold"));
+        EXPECT_EQ(opened.store->get_int("progress.key.2"), 2) << "the rest is read";
+        EXPECT_EQ(qm::log::take_all().size(), 1u);
+        EXPECT_EQ(read_bytes(file), bytes) << "nothing rewritten on opening";
+        ASSERT_TRUE(fs::exists(file.string() + ".backup-1")) << "a copy before anything is written";
+        opened.store->set_int("gold", 7);
+        opened.store.reset();
+        EXPECT_EQ(qm::open_sqlite_store(file.string())->get_int("gold"), 7);
+    }
+}
+
+// ---- backups of the last starts ------------------------------------------------
+
+TEST(sqlite_store_backups, each_start_keeps_the_last_three_and_a_damaged_save_comes_back_from_the_newest) {
+    temp_dir dir;
+    const fs::path file = dir.path() / "progress.db";
+    quiet_notices quiet;
+    qm::open_sqlite_store(file.string());
+    EXPECT_FALSE(fs::exists(file.string() + ".backup-1")) << "an empty save has nothing to keep";
+    for (int start = 1; start <= 5; ++start) qm::open_sqlite_store(file.string())->set_int("gold", start);
+    for (int n = 1; n <= 3; ++n) EXPECT_TRUE(fs::exists(file.string() + ".backup-" + std::to_string(n)));
+    EXPECT_FALSE(fs::exists(file.string() + ".backup-4"));
+    EXPECT_EQ(qm::open_sqlite_store((file.string() + ".backup-1"))->get_int("gold"), 4) << "the save as the last start found it";
+    fs::remove(file.string() + ".backup-1.lock");
+    fs::remove(file.string() + ".backup-1.backup-1");
+
+    struct row {
+        const char* name;
+        std::vector<int> damaged_backups;  // which backups are garbage too
+        qm::store_open_status status;
+        int gold;  // 0: a fresh store
+    };
+    const row rows[] = {
+        {"the newest backup", {}, qm::store_open_status::restored_backup, 5},
+        {"the newest backup that opens", {1}, qm::store_open_status::restored_backup, 4},
+        {"no backup opens", {1, 2, 3}, qm::store_open_status::replaced_damaged, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        temp_dir d;
+        const fs::path f = d.path() / "progress.db";
+        for (int start = 1; start <= 6; ++start) qm::open_sqlite_store(f.string())->set_int("gold", start);
+        for (int n : r.damaged_backups) write_bytes(f.string() + ".backup-" + std::to_string(n), garbage(n, 4096));
+        write_bytes(f, garbage(9, 8192));
+        qm::log::take_all();
+        qm::sqlite_store_opened opened = qm::open_sqlite_store_with_status(f.string());
+        EXPECT_EQ(opened.status, r.status);
+        EXPECT_EQ(opened.store->get_int("gold"), r.gold);
+        const std::vector<std::string> lines = qm::log::take_all();
+        ASSERT_EQ(lines.size(), 1u);
+        if (r.status == qm::store_open_status::restored_backup) {
+            EXPECT_NE(lines[0].find("restored the backup " + opened.restored_from), std::string::npos) << lines[0];
+        }
+        EXPECT_EQ(lines[0].find(d.path().string()), std::string::npos) << "names a folder: " << lines[0];
+    }
+}
+
+// A WAL of another database beside the save is not the save's: the save is
+// read without it instead of being given up.
+TEST(sqlite_store_backups, a_stray_wal_of_another_database_loses_nothing) {
+    temp_dir dir;
+    const fs::path file = dir.path() / "progress.db", other = dir.path() / "other.db";
+    make_store(file, 23);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(other.string().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE notes(body TEXT);"
+                                   "INSERT INTO notes VALUES('a'), ('b');", nullptr, nullptr, nullptr), SQLITE_OK);
+        fs::copy_file(other.string() + "-wal", file.string() + "-wal");  // while open: closing removes it
+        sqlite3_close(db);
+    }
+    fs::remove(file.string() + ".backup-1");
+    quiet_notices quiet;
+    qm::sqlite_store_opened opened = qm::open_sqlite_store_with_status(file.string());
+    EXPECT_NE(opened.status, qm::store_open_status::replaced_damaged);
+    EXPECT_EQ(opened.store->get_int("gold"), 100);
+    EXPECT_EQ(opened.store->get_int("progress.key.22"), 22);
+}
+
+// ---- two copies of the game on one save ----------------------------------------------
+
+TEST(sqlite_store_lock, a_second_copy_finds_the_save_in_use_until_the_first_has_gone) {
+    temp_dir dir;
+    const fs::path file = dir.path() / "progress.db";
+    quiet_notices quiet;
+    std::unique_ptr<qm::store> first = qm::open_sqlite_store(file.string());
+    first->set_int("boats", 1);
+    qm::sqlite_store_opened second = qm::open_sqlite_store_with_status(file.string());
+    EXPECT_EQ(second.status, qm::store_open_status::in_use);
+    const std::vector<std::string> lines = qm::log::take_all();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("in use by another copy of the game"), std::string::npos) << lines[0];
+    first.reset();
+    qm::sqlite_store_opened later = qm::open_sqlite_store_with_status(file.string());
+    EXPECT_EQ(later.status, qm::store_open_status::opened);
+    EXPECT_EQ(later.store->get_int("boats"), 1);
 }
 
 TEST(sqlite_store_damaged, moved_aside_with_one_notice_and_started_fresh) {
@@ -377,11 +485,14 @@ TEST(sqlite_store_damaged, its_wal_moves_along) {
     // Garbage where the WAL does not cover the main file.
     write_bytes(file, garbage(3, size_t(fs::file_size(file))));
     fs::copy_file(saved_wal, file.string() + "-wal", fs::copy_options::overwrite_existing);
+    write_bytes(file.string() + "-shm", garbage(4, 32768));  // a stray index of the WAL
     quiet_notices quiet;
 
+    fs::remove(file.string() + ".backup-1");  // the last start's copy would be restored instead
     qm::sqlite_store_opened opened = qm::open_sqlite_store_with_status(file.string());
     ASSERT_EQ(opened.status, qm::store_open_status::replaced_damaged);
     EXPECT_TRUE(fs::exists(dir.path() / (opened.backup_name + "-wal")));
+    EXPECT_FALSE(fs::exists(dir.path() / (opened.backup_name + "-shm"))) << "an index is no part of the backup";
     EXPECT_TRUE(opened.store->keys().empty());
     opened.store.reset();
     EXPECT_TRUE(qm::open_sqlite_store(file.string())->keys().empty());
@@ -435,8 +546,9 @@ TEST(sqlite_store_unusable, falls_back_to_memory_with_one_notice) {
 }
 
 // Another process holding the write lock past the busy budget makes a set
-// fail at run time: one notice, and the game goes on in memory.
-TEST(sqlite_store_unusable, a_failing_set_switches_to_memory_with_one_notice) {
+// fail at run time: one notice, save_problem says so, the values stay in
+// memory, and the next set after the lock is gone saves them all.
+TEST(sqlite_store_unusable, a_failing_set_keeps_the_values_and_the_next_set_saves_them) {
     temp_dir dir;
     const fs::path file = dir.path() / "progress.db";
     std::unique_ptr<qm::store> s = qm::open_sqlite_store(file.string());
@@ -446,19 +558,55 @@ TEST(sqlite_store_unusable, a_failing_set_switches_to_memory_with_one_notice) {
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     quiet_notices quiet;
 
-    s->set_int("gold", 2);  // waits out the busy budget, then gives up saving
-    s->set_int("gold", 3);
-    s->set_float("speed", 1.5f);
-    EXPECT_EQ(s->get_int("gold"), 3);
-    EXPECT_EQ(s->get_float("speed"), 1.5f);
-    const std::vector<std::string> lines = qm::log::take_all();
+    s->set_int("gold", 2);  // waits out the busy budget, then keeps the value in memory
+    EXPECT_EQ(s->get_int("gold"), 2);
+    EXPECT_NE(s->save_problem(), "");
+    std::vector<std::string> lines = qm::log::take_all();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("will not be saved"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("could not save progress"), std::string::npos) << lines[0];
 
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
+    s->set_float("speed", 1.5f);
+    EXPECT_EQ(s->save_problem(), "");
+    lines = qm::log::take_all();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("saved again"), std::string::npos) << lines[0];
     s.reset();
-    EXPECT_EQ(qm::open_sqlite_store(file.string())->get_int("gold"), 1);  // the last set that was saved
+    std::unique_ptr<qm::store> again = qm::open_sqlite_store(file.string());
+    EXPECT_EQ(again->get_int("gold"), 2);
+    EXPECT_EQ(again->get_float("speed"), 1.5f);
+}
+
+// A full disk during play, made with a file size limit of one byte: every
+// set is kept in memory and reported, and once there is room again one set
+// saves them all.
+TEST(sqlite_store_unusable, a_full_disk_keeps_every_value_until_there_is_room) {
+    temp_dir dir;
+    const fs::path file = dir.path() / "progress.db";
+    std::unique_ptr<qm::store> s = qm::open_sqlite_store(file.string());
+    s->set_int("gold", 1);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    quiet_notices quiet;
+    rlimit full = before;
+    full.rlim_cur = 1;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    for (int i = 0; i < 20; ++i) s->set_int("boat." + std::to_string(i), i);
+    const std::string problem = s->save_problem();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_NE(problem, "") << "the disk is full";
+    EXPECT_EQ(qm::log::take_all().size(), 1u) << "one line, not one per set";
+    EXPECT_EQ(s->get_int("boat.19"), 19);
+
+    s->set_int("gold", 2);
+    EXPECT_EQ(s->save_problem(), "");
+    s.reset();
+    std::unique_ptr<qm::store> again = qm::open_sqlite_store(file.string());
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(again->get_int("boat." + std::to_string(i), -1), i);
+    EXPECT_EQ(again->get_int("gold"), 2);
 }
 
 }  // namespace

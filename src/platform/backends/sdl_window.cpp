@@ -221,3 +221,11 @@ void sdl_window::swap() {
 }
 
 }  // namespace qm
+
+namespace qm {
+
+bool show_message_box(const std::string& title, const std::string& text) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+}
+
+}  // namespace qm

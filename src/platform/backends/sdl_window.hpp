@@ -68,3 +68,12 @@ private:
 };
 
 }  // namespace qm
+
+namespace qm {
+
+/// A modal message box with one OK button, for a problem that ends the game
+/// before its window opens (the save folder in use). False when there is no
+/// display to show it on; the caller has printed the line anyway.
+bool show_message_box(const std::string& title, const std::string& text);
+
+}  // namespace qm

@@ -1,8 +1,12 @@
 #include "sqlite_store.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -12,6 +16,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -192,16 +197,25 @@ std::optional<memory_store::value> decode(int64_t kind, sqlite3_stmt* s, int col
     return {};
 }
 
-memory_store read_all(sqlite3* db) {
+// Every row that can be read. A row that cannot (a value of the wrong type,
+// an unknown kind, a key that is not text) is left out on its own, named in
+// `unreadable`: that key falls back to the caller's default, the rest stays.
+memory_store read_all(sqlite3* db, std::vector<std::string>& unreadable) {
     memory_store cache;
     stmt_ptr s = prepare(db, "SELECT key, kind, value FROM progress");
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        if (sqlite3_column_type(s.get(), 0) != SQLITE_TEXT) damaged("a key that is not text");
+        if (sqlite3_column_type(s.get(), 0) != SQLITE_TEXT) {  // before column_text converts it
+            unreadable.push_back("a key that is not text");
+            continue;
+        }
         const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-        const std::string_view key_view(key, size_t(sqlite3_column_bytes(s.get(), 0)));
+        const std::string_view key_view(key ? key : "", size_t(sqlite3_column_bytes(s.get(), 0)));
         std::optional<memory_store::value> v = decode(sqlite3_column_int64(s.get(), 1), s.get(), 2);
-        if (!v) damaged("a value of the wrong type");
+        if (!v) {
+            unreadable.emplace_back(key_view);
+            continue;
+        }
         cache.put(key_view, *v);
     }
     check(db, rc);
@@ -358,6 +372,7 @@ public:
     void set_int(std::string_view key, int32_t v) override { save(key, v); }
     void set_float(std::string_view key, float v) override { save(key, v); }
     std::vector<std::string> keys() const override { return cache_.keys(); }
+    std::string save_problem() const override { return problem_; }
 
 private:
     int bind_value(sqlite3_stmt* s, const memory_store::value& v) {
@@ -373,38 +388,102 @@ private:
     }
 
     // One autocommit statement: its own transaction, committed on return.
+    // While saving fails (a full disk, a file turned read-only) the values
+    // wait in unsaved_ and every set tries them all again in one transaction.
     void save(std::string_view key, memory_store::value v) {
-        if (!cache_.put(key, v) || !db_) return;  // unchanged values are already on disk
+        const bool changed = cache_.put(key, v);
+        if (!db_ || (!changed && unsaved_.empty())) return;  // unchanged values are already on disk
+        if (unsaved_.empty()) {
+            const std::string why = upsert(key, v);
+            if (why.empty()) return;
+            unsaved_.emplace(key);
+            saving_failed(why);
+            return;
+        }
+        unsaved_.emplace(key);
+        retry();
+    }
+
+    // The bound statement's result: empty when the row is written.
+    std::string upsert(std::string_view key, const memory_store::value& v) {
         sqlite3_stmt* s = upsert_.get();
         // A default string_view has no data pointer, which SQLite would bind as NULL.
         int rc = sqlite3_bind_text(s, 1, key.empty() ? "" : key.data(), int(key.size()), SQLITE_STATIC);
         if (rc == SQLITE_OK) rc = bind_value(s, v);
         if (rc == SQLITE_OK) rc = sqlite3_step(s);
-        if (rc == SQLITE_DONE) {
-            sqlite3_reset(s);
-            return;
-        }
-        const std::string why = one_line(sqlite3_errmsg(db_.get()));
+        const std::string why = rc == SQLITE_DONE ? "" : one_line(sqlite3_errmsg(db_.get()));
         sqlite3_reset(s);
-        stop_saving(why);
+        return why;
     }
 
-    void stop_saving(const std::string& why) {
-        log::notice("could not save progress (" + why + "); progress will not be saved from now on");
-        sqlite3_wal_hook(db_.get(), nullptr, nullptr);
-        checkpointer_.reset();
-        upsert_.reset();
-        db_.reset();
+    void retry() {
+        std::string why;
+        if (sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            saving_failed(one_line(sqlite3_errmsg(db_.get())));
+            return;
+        }
+        for (const std::string& key : unsaved_) {
+            if (const memory_store::value* v = cache_.find(key)) why = upsert(key, *v);
+            if (!why.empty()) break;
+        }
+        if (why.empty() && sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            why = one_line(sqlite3_errmsg(db_.get()));
+        if (!why.empty()) {
+            sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            saving_failed(why);
+            return;
+        }
+        unsaved_.clear();
+        problem_.clear();
+        log::notice("progress is saved again");
+    }
+
+    void saving_failed(const std::string& why) {
+        if (problem_.empty())
+            log::notice("could not save progress (" + why + "); keeping it in memory and trying again with each change");
+        problem_ = "progress is not saved (" + why + ")";
     }
 
     memory_store cache_;  // every key and value; all reads come from here
+    std::set<std::string, std::less<>> unsaved_;  // keys whose values are not on disk yet
+    std::string problem_;                          // why they are not (empty: all saved)
     busy_wait busy_;      // outlives db_, which points to it
-    db_ptr db_;           // null once saving failed
+    db_ptr db_;
     stmt_ptr upsert_;
     std::unique_ptr<checkpointer> checkpointer_;  // destroyed first: it must stop before db_ closes
 };
 
-std::unique_ptr<store> load(const std::string& path, const sqlite_store_tuning& tuning) {
+// Backups of the last good saves beside the file: <name>.backup-1 (the
+// newest) to <name>.backup-<kBackups>, one made on each start before
+// anything is written, so that a save damaged later (or emptied by a bug)
+// still has its last starts to go back to.
+constexpr int kBackups = 3;
+
+std::string backup_path(const std::string& path, int n) { return path + ".backup-" + std::to_string(n); }
+
+// VACUUM INTO writes a whole, checkpointed copy through SQLite, so the
+// backup is one file that opens on its own, whatever the WAL holds.
+void keep_backup(sqlite3* db, const std::string& path) {
+    std::error_code ec;
+    const std::string fresh = path + ".backup-new";
+    fs::remove(fresh, ec);
+    stmt_ptr s = prepare(db, "VACUUM INTO ?1");
+    sqlite3_bind_text(s.get(), 1, fresh.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(s.get()) != SQLITE_DONE) {
+        log::info("progress store: no backup made this start (" + one_line(sqlite3_errmsg(db)) + ")");
+        fs::remove(fresh, ec);
+        return;
+    }
+    fs::remove(backup_path(path, kBackups), ec);
+    for (int n = kBackups - 1; n >= 1; --n) fs::rename(backup_path(path, n), backup_path(path, n + 1), ec);
+    fs::rename(fresh, backup_path(path, 1), ec);
+}
+
+struct load_options {
+    bool keep_backup = true;  // false when the file is itself a backup being restored
+};
+
+std::unique_ptr<store> load(const std::string& path, const sqlite_store_tuning& tuning, load_options o = {}) {
     db_ptr db = open_connection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     // Closing the last connection copies the WAL into the main file. A file
     // found damaged must reach its backup as it was, WAL and all, so that
@@ -412,8 +491,52 @@ std::unique_ptr<store> load(const std::string& path, const sqlite_store_tuning& 
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     configure(db.get(), tuning);
     check_or_create_schema(db.get());
-    memory_store cache = read_all(db.get());
+    std::vector<std::string> unreadable;
+    memory_store cache = read_all(db.get(), unreadable);
+    if (!unreadable.empty()) {
+        std::string names;
+        for (const std::string& k : unreadable) names += (names.empty() ? "" : ", ") + k;
+        log::notice("saved progress: could not read " + names + "; kept the file as it is and went on with the rest");
+    }
+    // An empty store has nothing worth keeping, and its copy would push out a good backup.
+    if (o.keep_backup && !cache.keys().empty()) keep_backup(db.get(), path);
     return std::make_unique<sqlite_store>(std::move(db), std::move(cache), path, tuning);
+}
+
+// The store with the session lock of its folder: a second copy of the game
+// on the same save would otherwise overwrite the first one's purchases.
+class locked_store final : public store {
+public:
+    locked_store(std::unique_ptr<store> inner, int lock_fd) : inner_(std::move(inner)), fd_(lock_fd) {}
+    locked_store(const locked_store&) = delete;
+    locked_store& operator=(const locked_store&) = delete;
+    ~locked_store() override {
+        inner_.reset();  // the file is closed before another copy may take it
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool has(std::string_view key) const override { return inner_->has(key); }
+    int32_t get_int(std::string_view key, int32_t fallback) const override { return inner_->get_int(key, fallback); }
+    float get_float(std::string_view key, float fallback) const override { return inner_->get_float(key, fallback); }
+    void set_int(std::string_view key, int32_t v) override { inner_->set_int(key, v); }
+    void set_float(std::string_view key, float v) override { inner_->set_float(key, v); }
+    std::vector<std::string> keys() const override { return inner_->keys(); }
+    std::string save_problem() const override { return inner_->save_problem(); }
+
+private:
+    std::unique_ptr<store> inner_;
+    int fd_;
+};
+
+// Takes `<path>.lock` for this process: the descriptor, -1 when the folder
+// cannot hold one (the store then goes memory-only anyway), or -2 when
+// another process holds it.
+int take_session_lock(const std::string& path) {
+    const int fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    const int err = errno;
+    ::close(fd);
+    return err == EWOULDBLOCK ? -2 : -1;
 }
 
 std::string time_stamp() {
@@ -445,21 +568,48 @@ std::optional<std::string> move_aside(const std::string& path, std::string& why)
         why = ec.message();
         return {};
     }
-    for (const char* suffix : {"-wal", "-shm"}) {
-        const std::string side = path + suffix;
-        if (!fs::exists(fs::symlink_status(side, ec))) continue;
-        fs::rename(side, backup + suffix, ec);
-        if (ec && !fs::remove(side, ec)) {
+    // The -shm is only an index of the WAL, rebuilt from it on every open:
+    // it goes, and the backup is the file and its WAL alone.
+    const std::string wal = path + "-wal", shm = path + "-shm";
+    if (fs::exists(fs::symlink_status(wal, ec))) {
+        fs::rename(wal, backup + "-wal", ec);
+        if (ec && !fs::remove(wal, ec)) {
             why = ec.message();
             return {};
         }
+    }
+    if (fs::exists(fs::symlink_status(shm, ec)) && !fs::remove(shm, ec)) {
+        why = ec.message();
+        return {};
     }
     return backup;
 }
 
 sqlite_store_opened memory_only(std::string notice) {
     log::notice(notice + "; progress will not be saved this session");
-    return {std::make_unique<memory_store>(), store_open_status::memory_only, {}};
+    return {std::make_unique<memory_store>(), store_open_status::memory_only, {}, {}};
+}
+
+void remove_store_files(const std::string& path) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix, ec);
+}
+
+// Puts the copy `from` in place of the damaged file and opens it; null
+// when it does not open either (it is removed again).
+std::unique_ptr<store> try_restore(const std::string& from, const std::string& path, const sqlite_store_tuning& tuning) {
+    std::error_code ec;
+    if (!fs::is_regular_file(from, ec)) return nullptr;
+    remove_store_files(path);
+    fs::copy_file(from, path, ec);
+    if (!ec) {
+        try {
+            return load(path, tuning, {.keep_backup = false});
+        } catch (const open_error&) {
+        }
+    }
+    remove_store_files(path);
+    return nullptr;
 }
 
 sqlite_store_opened replace_damaged(const std::string& path, const std::string& reason,
@@ -468,13 +618,36 @@ sqlite_store_opened replace_damaged(const std::string& path, const std::string& 
     const std::optional<std::string> backup = move_aside(path, why);
     if (!backup) return memory_only("saved progress was damaged (" + reason + ") and could not be moved aside (" + why + ")");
     const std::string name = fs::path(*backup).filename().string();
+    const std::string said = "saved progress was damaged (" + reason + "); moved it aside to " + name;
+    // What can still be read, best first: the file without a WAL that may
+    // belong to another database, then the backups of the last starts.
+    std::vector<std::string> candidates;
+    std::error_code ec;
+    if (fs::exists(*backup + "-wal", ec)) candidates.push_back(*backup);
+    for (int n = 1; n <= kBackups; ++n) candidates.push_back(backup_path(path, n));
+    for (const std::string& from : candidates) {
+        if (std::unique_ptr<store> restored = try_restore(from, path, tuning)) {
+            const std::string from_name = fs::path(from).filename().string();
+            log::notice(said + (from == *backup ? " and read it without its write-ahead log"
+                                                : " and restored the backup " + from_name));
+            return {std::move(restored), store_open_status::restored_backup, name, from_name};
+        }
+    }
     try {
         std::unique_ptr<store> fresh = load(path, tuning);
-        log::notice("saved progress was damaged (" + reason + "); moved it aside to " + name + " and started fresh");
-        return {std::move(fresh), store_open_status::replaced_damaged, name};
+        log::notice(said + " and started fresh");
+        return {std::move(fresh), store_open_status::replaced_damaged, name, {}};
     } catch (const open_error& e) {
-        return memory_only("saved progress was damaged (" + reason + "); moved it aside to " + name +
-                           " but could not start afresh (" + e.what() + ")");
+        return memory_only(said + " but could not start afresh (" + e.what() + ")");
+    }
+}
+
+sqlite_store_opened open_unlocked(const std::string& file_path, const sqlite_store_tuning& tuning) {
+    try {
+        return {load(file_path, tuning), store_open_status::opened, {}, {}};
+    } catch (const open_error& e) {
+        if (e.damaged) return replace_damaged(file_path, e.what(), tuning);
+        return memory_only("could not open saved progress " + file_path + " (" + e.what() + ")");
     }
 }
 
@@ -485,12 +658,18 @@ sqlite_store_opened open_sqlite_store_with_status(const std::string& file_path, 
     const fs::path parent = fs::path(file_path).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);
     if (ec) return memory_only("could not create the folder for saved progress " + file_path + " (" + ec.message() + ")");
-    try {
-        return {load(file_path, tuning), store_open_status::opened, {}};
-    } catch (const open_error& e) {
-        if (e.damaged) return replace_damaged(file_path, e.what(), tuning);
-        return memory_only("could not open saved progress " + file_path + " (" + e.what() + ")");
+    const int lock = take_session_lock(file_path);
+    if (lock == -2) {
+        log::notice("saved progress is in use by another copy of the game");
+        return {std::make_unique<memory_store>(), store_open_status::in_use, {}, {}};
     }
+    sqlite_store_opened opened = open_unlocked(file_path, tuning);
+    if (opened.status == store_open_status::memory_only) {
+        if (lock >= 0) ::close(lock);
+        return opened;
+    }
+    opened.store = std::make_unique<locked_store>(std::move(opened.store), lock);
+    return opened;
 }
 
 std::unique_ptr<store> open_sqlite_store(const std::string& file_path) {

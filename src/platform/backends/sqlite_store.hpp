@@ -13,7 +13,9 @@ namespace qm {
 enum class store_open_status {
     opened,            // the file was read (or created) and every set is saved
     replaced_damaged,  // the file was damaged, moved aside, and a fresh store created
+    restored_backup,   // the file was damaged, moved aside, and the newest copy that opens put in its place
     memory_only,       // nothing can be saved this session (folder not writable, I/O error)
+    in_use,            // another process holds the save: a memory store, and the caller should stop
 };
 
 /// Knobs for the benchmark; the game uses the defaults.
@@ -29,17 +31,23 @@ struct sqlite_store_tuning {
 struct sqlite_store_opened {
     std::unique_ptr<qm::store> store;  // never null
     store_open_status status = store_open_status::opened;
-    std::string backup_name;  // file name (no folder) of the moved-aside file, when replaced_damaged
+    std::string backup_name;    // file name (no folder) of the moved-aside file, when damaged
+    std::string restored_from;  // file name of the copy put in its place, when restored_backup
 };
 
-/// Opens or creates the store at `file_path`, creating parent folders. A
-/// damaged file is moved aside next to it as `<name>.damaged-YYYYMMDD-HHMMSS`
-/// (with its -wal and -shm) and a fresh store is returned; when the file
-/// cannot be used at all the result is a memory-only store. Either case
-/// writes exactly one qm::log::notice line. If SQLite fails later, one
-/// notice says so and the store goes on in memory. The store and its
-/// background thread live until the returned object is destroyed; use it
-/// from one thread.
+/// Opens or creates the store at `file_path`, creating parent folders, and
+/// holds `<name>.lock` until the store is destroyed: while another process
+/// holds it the result is `in_use`. Each start keeps a copy of a non-empty
+/// save as `<name>.backup-1` (the last three kept). A row that cannot be read
+/// is left out alone (one notice), the file kept as it is. A damaged file is
+/// moved aside next to it as `<name>.damaged-YYYYMMDD-HHMMSS` (with its -wal
+/// and -shm); the file without its WAL or else the newest backup that opens
+/// takes its place, or a fresh store; when the file cannot be used at all the
+/// result is a memory-only store. Each of these writes exactly one
+/// qm::log::notice line. If a set cannot be saved later, one notice says so,
+/// save_problem() says why, the values stay in memory and each later set
+/// retries them. The store and its background thread live until the
+/// returned object is destroyed; use it from one thread.
 sqlite_store_opened open_sqlite_store_with_status(const std::string& file_path,
                                                   const sqlite_store_tuning& tuning = {});
 
