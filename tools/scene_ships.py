@@ -26,7 +26,7 @@ SPEED = 15  # the ships' cruising speed (the code's own constant)
 # sailing, the ad and the work together) the bonuses are roughly a quarter of
 # the money earned (docs/economy.md).
 FISH_REST = 180
-OIL_REST = 420
+OIL_REST = 600
 
 # The route markers' places along each route (fractions of its length).
 FISH_STOPS = {"offer": 0.35, "fishing": 0.6, "rest": 0.85}
