@@ -25,8 +25,8 @@ SPEED = 15  # the ships' cruising speed (the code's own constant)
 # about 3.5 minutes a lap for the fishing boat and 7.5 for the oil ship (rest,
 # sailing, the ad and the work together) the bonuses are roughly a quarter of
 # the money earned (docs/economy.md).
-FISH_REST = 180
-OIL_REST = 600
+FISH_REST = 240
+OIL_REST = 900
 
 # The route markers' places along each route (fractions of its length).
 FISH_STOPS = {"offer": 0.35, "fishing": 0.6, "rest": 0.85}
