@@ -2,8 +2,11 @@
 
 tools/make_game_scene.py writes them into the scene's ui_scr (list pricing:
 the price at level L is list[L], entry 0 unused; a level equal to a list's
-length shows "MAX"). The prices come from `python3 tools/economy_model.py
---derive`; docs/economy.md has the reasoning and the measured pace.
+length shows "MAX"). The prices of the first two islands come from `python3
+tools/economy_model.py --derive`; the third island's are those times 1.23 and
+the last island's are set by hand, for the cruisers' and the special ships'
+bonuses, which the model does not play. docs/economy.md has the reasoning and
+the measured pace.
 """
 
 # Money per gate pass by income level 1..15 (entry 0 unused); entries past 15
