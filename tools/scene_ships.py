@@ -25,7 +25,7 @@ SPEED = 15  # the ships' cruising speed (the code's own constant)
 # about 3.5 minutes a lap for the fishing boat and 7.5 for the oil ship (rest,
 # sailing, the ad and the work together) the bonuses are roughly a quarter of
 # the money earned (docs/economy.md).
-FISH_REST = 240
+FISH_REST = 330
 OIL_REST = 900
 
 # The route markers' places along each route (fractions of its length).
