@@ -3,7 +3,7 @@
 tools/make_game_scene.py writes them into the scene's ui_scr (list pricing:
 the price at level L is list[L], entry 0 unused; a level equal to a list's
 length shows "MAX"). The prices of the first two islands come from `python3
-tools/economy_model.py --derive`; the third island's are those times 1.23 and
+tools/economy_model.py --derive`; the third island's are those times 1.28 and
 the last island's are set by hand, for the cruisers' and the special ships'
 bonuses, which the model does not play. docs/economy.md has the reasoning and
 the measured pace.
