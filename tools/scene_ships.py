@@ -22,9 +22,9 @@ GOLD = [1.0, 0.86, 0.30, 1]
 SPEED = 15  # the ships' cruising speed (the code's own constant)
 # Seconds each ship rests at its rest point before its next lap. A bonus is about
 # a minute of income, so the rest sets how much an accepting player gains: with
-# about 3.5 minutes a lap for the fishing boat and 7.5 for the oil ship (rest,
-# sailing, the ad and the work together) the bonuses are roughly a quarter of
-# the money earned (docs/economy.md).
+# about 6 minutes a lap for the fishing boat and 15.5 for the oil ship (rest,
+# sailing, the ad and the work together) the bonuses are a little over a
+# quarter of the money earned (docs/economy.md).
 FISH_REST = 330
 OIL_REST = 900
 
