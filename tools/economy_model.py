@@ -225,7 +225,9 @@ def summary(tables, taps=0.0, quiet=False):
 # tutorial's canal is not counted; purchase 23 is island 2, 37 island 3, 57 the
 # last); log-linear in between. Chosen so that the islands come at about 10, 45
 # and 105 minutes, the last purchase at about 2.5 hours, and no wait is much
-# over five minutes.
+# over five minutes, without the island vessels or the special ships; the
+# shipped lists raise the third and last islands' prices for those
+# (tools/economy.py).
 WAIT_KNOTS = [(0, 3.0), (6, 14.0), (23, 60.0), (30, 140.0), (37, 260.0), (45, 320.0), (57, 355.0)]
 
 

@@ -20,6 +20,13 @@ SHOW_ALL = os.environ.get("QM_SHOW_ALL") == "1"
 NAVY = [0.12, 0.20, 0.32, 1]  # the outline colour of all UI art
 GOLD = [1.0, 0.86, 0.30, 1]
 SPEED = 15  # the ships' cruising speed (the code's own constant)
+# Seconds each ship rests at its rest point before its next lap. A bonus is about
+# a minute of income, so the rest sets how much an accepting player gains: with
+# about 6 minutes a lap for the fishing boat and 15.5 for the oil ship (rest,
+# sailing, the ad and the work together) the bonuses are a little over a
+# quarter of the money earned (docs/economy.md).
+FISH_REST = 330
+OIL_REST = 900
 
 # The route markers' places along each route (fractions of its length).
 FISH_STOPS = {"offer": 0.35, "fishing": 0.6, "rest": 0.85}
@@ -137,7 +144,7 @@ def fish_ship():
                 "fisherman_option_ui": "fish_offer",
                 "fish_image": "fish_image",
                 "fishs": [f"fish_{k + 1}" for k in range(len(FISH))],
-                "wait_time": 20,
+                "wait_time": FISH_REST,
                 "fish_point": "fish_point",
                 "first_fish_point_pos": ANCHORS[0],
                 "second_fish_point_pos": ANCHORS[1],
@@ -207,7 +214,7 @@ def oil_ship():
                 "oil_ship_option_ui": "oil_offer",
                 "oil_image": "oil_image",
                 "OilPoint": "OilPoint",
-                "wait_time": 20,
+                "wait_time": OIL_REST,
                 "fisher_boat": "fish_ship",
             },
             "animator": work_animation(),

@@ -118,8 +118,9 @@ TEST(autoplay, a_seed_replays_the_same_tapping_game_and_taps_earn) {
 TEST(autoplay, ads_accepted_pay_bonuses_and_declined_ones_leave_the_ship_waiting) {
     const app::autoplay_report accept = play(2.5, 0, 1, app::ad_choice::accept),
                                decline = play(2.5, 0, 1, app::ad_choice::decline);
-    EXPECT_GE(accept.ads.offers, 2);
-    EXPECT_GE(accept.ads.rewards, accept.ads.offers - 1) << "every accepted offer is watched";
+    // The boat rests minutes between laps, so one offer comes in this time.
+    EXPECT_GE(accept.ads.offers, 1);
+    EXPECT_EQ(accept.ads.rewards, accept.ads.offers) << "every accepted offer is watched";
     EXPECT_GE(accept.ads.bonuses, accept.ads.rewards - 1) << "and paid, but for one still on its way";
     EXPECT_LE(accept.ads.bonuses, accept.ads.rewards);
     EXPECT_GT(accept.ads.bonus_money, 0);

@@ -192,7 +192,7 @@ TEST_F(special_ships, the_scene_gives_each_route_its_three_stops_in_order) {
         EXPECT_NE(s.object(popup).child(size_t{2})->get<qm::ui_text>(), nullptr) << popup << ": the amount label";
 }
 
-TEST_F(special_ships, a_lap_with_an_accepted_offer_pays_three_seconds_into_the_fishing_and_rests_twenty) {
+TEST_F(special_ships, a_lap_with_an_accepted_offer_pays_three_seconds_into_the_fishing_and_rests_the_scenes_wait) {
     ships_session s;
     ASSERT_TRUE(s.start(1));
     ASSERT_TRUE(s.until([&] { return s.shown("fish_ship"); }, 75, "fishing boat"));
@@ -245,8 +245,11 @@ TEST_F(special_ships, a_lap_with_an_accepted_offer_pays_three_seconds_into_the_f
     ASSERT_TRUE(s.until([&] { return follower.speed == 0.0f; }, 20, "rest point"));
     const double rested = s.w.time();
     EXPECT_TRUE(f.action);
-    ASSERT_TRUE(s.until([&] { return follower.speed == 15.0f; }, 25, "end of the rest"));
-    EXPECT_NEAR(s.w.time() - rested, 20.0, kSlack);
+    // The scene sets the rest (minutes, so that the bonuses stay a share of the
+    // income); the constructor's 20 s would mean the scene's value was lost.
+    EXPECT_GT(f.wait_time, 20.0f);
+    ASSERT_TRUE(s.until([&] { return follower.speed == 15.0f; }, f.wait_time + 5, "end of the rest"));
+    EXPECT_NEAR(s.w.time() - rested, f.wait_time, kSlack);
     EXPECT_FALSE(f.action);
 
     ASSERT_TRUE(s.until([&] { return s.shown("fish_offer"); }, 20, "next offer"));
@@ -377,10 +380,10 @@ TEST_F(special_ships, each_ship_holds_its_offer_while_the_others_countdown_runs)
     EXPECT_EQ(s.fisher().timer, 20);
 
     // The oil ship worked and went to rest meanwhile; the open fishing offer
-    // keeps it there past its 20 s.
+    // keeps it there past its rest.
     qm::path_follower& of = s.oil_follower();
     ASSERT_EQ(of.speed, 0.0f);
-    s.run(30.0);
+    s.run(s.oil().wait_time + 10.0);
     EXPECT_EQ(of.speed, 0.0f);
     s.fisher().fish_red_click();
     ASSERT_TRUE(s.until([&] { return s.fisher().timer == 0; }, 21, "fishing countdown"));
@@ -486,8 +489,17 @@ TEST_F(special_ships, the_oil_ship_works_with_its_animation_running_and_pays_thr
     EXPECT_NEAR(s.object("oil_image").get<qm::ui_image>()->fill_amount, 0.0f, 1e-4f);
     ASSERT_TRUE(s.until([&] { return follower.speed == 0.0f; }, 10, "rest point"));
     const double rested = s.w.time();
-    ASSERT_TRUE(s.until([&] { return follower.speed == 15.0f; }, 25, "end of the rest"));
-    EXPECT_NEAR(s.w.time() - rested, 20.0, kSlack);
+    EXPECT_GT(oil.wait_time, 20.0f) << "the scene's rest, not the constructor's";
+    s.run(oil.wait_time - 1.0);
+    EXPECT_EQ(follower.speed, 0.0f) << "still resting";
+    // Over minutes of rest the fishing boat has come to its offer; left open it
+    // would hold the oil ship for good, so it is declined and counts down.
+    if (s.fisher().timer != 0) {
+        s.fisher().fish_red_click();
+        ASSERT_TRUE(s.until([&] { return s.fisher().timer == 0; }, 21, "fishing countdown"));
+    }
+    ASSERT_TRUE(s.until([&] { return follower.speed == 15.0f; }, 2.5, "end of the rest"));
+    EXPECT_GE(s.w.time() - rested, oil.wait_time - kSlack);
 }
 
 }  // namespace
