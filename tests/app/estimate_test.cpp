@@ -26,6 +26,11 @@ struct stage_case {
 
 TEST(estimate_test, the_per_minute_label_matches_what_each_island_stage_earns) {
     if (!game_test::use_source_assets()) GTEST_SKIP() << "no scene files";
+#if defined(__SANITIZE_ADDRESS__)
+    // Twenty minutes of play measured, like the pace tables: the optimised
+    // build's suite runs it; the sanitizers learn nothing more from its length.
+    GTEST_SKIP() << "a pacing measurement: run in the optimised build";
+#endif
     qm::log::set_quiet_notices(true);
     // Stage 4's window holds two laps of each cruiser (about six minutes a lap).
     const stage_case stages[] = {

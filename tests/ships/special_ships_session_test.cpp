@@ -364,6 +364,7 @@ TEST_F(special_ships, each_ship_holds_its_offer_while_the_others_countdown_runs)
     ASSERT_TRUE(s.start(3));
     ASSERT_TRUE(s.until([&] { return s.shown("oil_offer"); }, 2, "oil offer"));
     game::oil_ship_scr& oil = s.oil();
+    oil.wait_time = 20;  // the scene's rest of minutes adds nothing to what is held here
     EXPECT_EQ(oil.timer, 20);
     ASSERT_TRUE(s.until([&] { return s.shown("fish_ship"); }, 75, "fishing boat"));
     ASSERT_TRUE(s.until([&] { return s.fish_follower().speed == 0.0f; }, 20, "fishing boat's offer point"));
@@ -463,6 +464,8 @@ TEST_F(special_ships, the_oil_ship_works_with_its_animation_running_and_pays_thr
     ASSERT_TRUE(s.start(3));
     ASSERT_TRUE(s.until([&] { return s.shown("oil_offer"); }, 2, "oil offer"));
     game::oil_ship_scr& oil = s.oil();
+    EXPECT_GT(oil.wait_time, 20.0f) << "the scene's rest, not the constructor's";
+    oil.wait_time = 30;  // a rest of half a minute shows the rule as well as the scene's minutes
     qm::path_follower& follower = s.oil_follower();
     EXPECT_EQ(oil.animation_speed(), 0.0f);
     EXPECT_TRUE(s.shown("OilPoint"));
@@ -489,10 +492,9 @@ TEST_F(special_ships, the_oil_ship_works_with_its_animation_running_and_pays_thr
     EXPECT_NEAR(s.object("oil_image").get<qm::ui_image>()->fill_amount, 0.0f, 1e-4f);
     ASSERT_TRUE(s.until([&] { return follower.speed == 0.0f; }, 10, "rest point"));
     const double rested = s.w.time();
-    EXPECT_GT(oil.wait_time, 20.0f) << "the scene's rest, not the constructor's";
     s.run(oil.wait_time - 1.0);
     EXPECT_EQ(follower.speed, 0.0f) << "still resting";
-    // Over minutes of rest the fishing boat has come to its offer; left open it
+    // Meanwhile the fishing boat may have come to its offer; left open it
     // would hold the oil ship for good, so it is declined and counts down.
     if (s.fisher().timer != 0) {
         s.fisher().fish_red_click();
