@@ -55,7 +55,9 @@ std::string built_asset_dir() {
     if (const char* env = std::getenv("QUILLMOOR_ASSETS"); env && *env) return env;
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && fs::is_directory(exe.parent_path() / "assets" / "ui", ec)) return (exe.parent_path() / "assets").string();
+    if (!ec)
+        for (fs::path candidate : {exe.parent_path() / "assets", exe.parent_path() / ".." / "share" / "quillmoor"})
+            if (fs::is_directory(candidate / "ui", ec)) return candidate.string();
     return QM_BUILD_ASSET_DIR;
 }
 

@@ -317,6 +317,39 @@ TEST_F(app_process, a_data_dir_keeps_the_sound_switch_beside_the_save_and_script
 }
 
 // Starts that must stop with one line, or go on, and what they leave behind.
+// A copied or installed binary reads the assets beside it (or under the
+// install prefix's share/quillmoor), not the tree it was built from.
+TEST_F(app_process, a_copied_binary_finds_the_assets_beside_it_or_under_its_prefix) {
+    const fs::path built = exe_.parent_path() / "assets";
+    const fs::path source = fs::path(QM_TEST_SOURCE_DIR) / "assets";
+    const char* layouts[] = {"beside", "prefix"};
+    for (const char* layout : layouts) {
+        SCOPED_TRACE(layout);
+        const fs::path root = tmp_ / layout, bin = root / "bin";
+        const fs::path assets = std::string(layout) == "beside" ? bin / "assets" : root / "share" / "quillmoor";
+        fs::create_directories(bin);
+        fs::create_directories(assets);
+        fs::copy_file(exe_, bin / "quillmoor");
+        for (const char* part : {"scenes", "models"})
+            fs::copy(source / part, assets / part, fs::copy_options::recursive);
+        for (const char* part : {"ui", "sounds"})
+            if (fs::exists(built / part)) fs::copy(built / part, assets / part, fs::copy_options::recursive);
+        // A mark the build tree's scene does not have: the copy is what loads.
+        const fs::path scene = assets / "scenes" / "game.json";
+        std::string text = slurp(scene);
+        const size_t at = text.find("\"poolSize\": 100");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::string("\"poolSize\": 100").size(), "\"poolSize\": 77");
+        std::ofstream(scene, std::ios::trunc) << text;
+        const fs::path in = root / "in.txt", out = root / "out.txt";
+        std::ofstream(in) << "{\"do\":\"get\",\"component\":\"money_scr\",\"field\":\"poolSize\"}\n";
+        const std::string cmd = "cd / && env -u QUILLMOOR_ASSETS '" + (bin / "quillmoor").string() + "' --headless <'" +
+                                in.string() + "' >'" + out.string() + "' 2>/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_NE(slurp(out).find("\"value\":77"), std::string::npos) << slurp(out);
+    }
+}
+
 TEST_F(app_process, a_second_copy_or_no_home_for_saves_stops_with_one_line) {
     const fs::path data = tmp_ / "data";
     {
