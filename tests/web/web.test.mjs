@@ -1,0 +1,272 @@
+// Browser tests of the web build (build-web/): Playwright drives the system's
+// Chromium, headless with SwiftShader, in a phone-sized portrait viewport
+// with touch. Each test serves the page from its own server on 127.0.0.1.
+//   node --test tests/web/web.test.mjs    (make test-web; needs make web first)
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, delimiter } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { execFileSync } from 'node:child_process';
+import { chromium } from 'playwright-core';
+import { serve } from './serve.mjs';
+
+const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const site = process.env.QM_WEB_BUILD || join(root, 'build-web');
+const figures = process.env.QM_WEB_FIGURES || '';  // file to append measured figures to
+const phone = { width: 412, height: 915 };      // CSS pixels, a common Android phone
+const landscape = { width: phone.height, height: phone.width };
+
+function onPath(name) {
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    const p = join(dir, name);
+    if (dir && existsSync(p)) return p;
+  }
+  return null;
+}
+const executablePath = onPath('chromium') || onPath('chromium-browser');
+if (!executablePath) throw new Error('web tests: no chromium on PATH (Debian package chromium; make setup installs it)');
+if (!existsSync(join(site, 'quillmoor.wasm'))) throw new Error(`web tests: no web build in ${site} (make web)`);
+
+const args = [
+  '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+  '--disable-renderer-backgrounding', '--disable-background-timer-throttling',
+];
+
+// A browser with its own profile folder, so that a second launch on the same
+// folder finds what the first one kept.
+async function launch(profile, options = {}) {
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath, headless: true, args,
+    // As root Chromium runs only without its sandbox; Playwright then adds --no-sandbox.
+    chromiumSandbox: process.getuid?.() !== 0,
+    viewport: phone, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+    serviceWorkers: options.serviceWorkers || 'block',
+  });
+  const page = context.pages()[0] || await context.newPage();
+  const lines = [];
+  page.on('console', (m) => lines.push(m.text()));
+  page.on('pageerror', (e) => lines.push('pageerror: ' + e.message));
+  return { context, page, lines };
+}
+
+async function withSite(fn) {
+  const server = await serve(site);
+  const profile = mkdtempSync(join(tmpdir(), 'qm-web-'));
+  try {
+    await fn(server.url, profile);
+  } finally {
+    await server.close();
+    rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+const firstFrame = (page) => page.waitForFunction(() => window.qmFirstFrameAt > 0, null, { timeout: 30000 })
+  .then(() => page.evaluate(() => window.qmFirstFrameAt));
+const command = (page, cmd) => page.evaluate((c) => window.quillmoor.command(c), cmd);
+const stateOf = async (page, name) => {
+  const a = await command(page, { do: 'state', object: name });
+  return a.ok ? a.state : null;
+};
+// All sets handed to IndexedDB have completed their transactions.
+const acknowledged = (page) => page.waitForFunction(() => {
+  const s = Module.qmStore;
+  return s.seq > 0 && s.acked === s.seq && s.pending.size === 0;
+}, null, { timeout: 15000 });
+
+// Distinct colours in a PNG, counted by the browser itself.
+async function colours(page, png) {
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = new OffscreenCanvas(img.width, img.height);
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, img.width, img.height).data;
+    const seen = new Set();
+    for (let i = 0; i < d.length; i += 4 * 7) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+    return seen.size;
+  }, png.toString('base64'));
+}
+
+// Kills the browser on `profile` as a phone's system would: SIGKILL to its
+// whole process group (Playwright starts it as a group of its own), no
+// chance to write anything more.
+function killBrowser(profile) {
+  for (const line of execFileSync('ps', ['-eo', 'pid=,ppid=,args=']).toString().split('\n')) {
+    const m = /^\s*(\d+)\s+(\d+)\s+(.*)$/.exec(line);
+    if (m && Number(m[2]) === process.pid && m[3].includes(profile)) {
+      process.kill(-Number(m[1]), 'SIGKILL');
+      return;
+    }
+  }
+  throw new Error('no browser process on ' + profile);
+}
+
+function note(line) {
+  console.log('# ' + line);
+  if (figures) writeFileSync(figures, line + '\n', { flag: 'a' });
+}
+
+test('the title is drawn: first frame, a screenshot, nothing kept yet', async () => {
+  await withSite(async (url, profile) => {
+    const { context, page, lines } = await launch(profile);
+    try {
+      await page.goto(url);
+      const at = await firstFrame(page);
+      note(`start to first frame: ${Math.round(at)} ms`);
+      // The loading screen fades once the first frame is drawn.
+      await page.waitForFunction(() => getComputedStyle(document.getElementById('loading')).display === 'none');
+      const shot = await page.screenshot();
+      mkdirSync(join(root, 'docs', 'images'), { recursive: true });
+      writeFileSync(join(root, 'docs', 'images', 'web-title.png'), shot);
+      assert.ok(await colours(page, shot) > 50, 'the screenshot shows the title, not a flat fill');
+      // The title is shown and a fresh browser has no progress.
+      const store = await command(page, { do: 'store' });
+      assert.ok(store.ok, JSON.stringify(store));
+      assert.ok(Object.values(store.store).every((v) => v === null), JSON.stringify(store.store));
+      assert.deepEqual(lines.filter((l) => /pageerror|Uncaught/.test(l)), []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+test('a touch on the title starts the game; the first text types out', async () => {
+  await withSite(async (url, profile) => {
+    const { context, page } = await launch(profile);
+    try {
+      await page.goto(url);
+      await firstFrame(page);
+      // The tap-to-continue image pops in after a second.
+      await page.waitForTimeout(1500);
+      await page.touchscreen.tap(phone.width / 2, phone.height * 0.7);
+      const seen = new Set();
+      const deadline = Date.now() + 20000;
+      let text = '';
+      while (Date.now() < deadline) {
+        const s = await stateOf(page, 'first_text_ui');
+        text = s && s.shown ? s.text || '' : '';
+        if (text) seen.add(text);
+        if (text === 'Hello! Welcome to Quillmoor!') break;
+        await page.waitForTimeout(15);
+      }
+      assert.equal(text, 'Hello! Welcome to Quillmoor!');
+      assert.ok(seen.size >= 3, `typed out piece by piece, saw ${[...seen].join(' | ')}`);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+test('progress survives a reload and a killed browser once acknowledged', async () => {
+  await withSite(async (url, profile) => {
+    let { context, page } = await launch(profile);
+    let kept;
+    try {
+      await page.goto(url);
+      await firstFrame(page);
+      await page.waitForTimeout(1500);
+      await page.touchscreen.tap(phone.width / 2, phone.height * 0.7);
+      // The game scene's first run writes the starting progress ...
+      await page.waitForFunction(() => window.quillmoor.command({ do: 'store' }).store.money !== null, null,
+        { timeout: 20000 });
+      // ... and a value of our own: a float that must come back bit for bit.
+      assert.ok((await command(page, { do: 'store_set', key: 'money', value: 4321.25 })).ok);
+      await acknowledged(page);
+      kept = (await command(page, { do: 'store' })).store;
+      assert.equal(kept.money, 4321.25);
+
+      await page.reload();
+      await firstFrame(page);
+      assert.deepEqual((await command(page, { do: 'store' })).store, kept, 'after a reload');
+
+      // A value set just before the browser is killed, once IndexedDB has acknowledged it.
+      assert.ok((await command(page, { do: 'store_set', key: 'upgrade_count', value: 7 })).ok);
+      const t0 = Date.now();
+      await acknowledged(page);
+      note(`a set acknowledged by IndexedDB within ${Date.now() - t0} ms (this includes the test's polling)`);
+      killBrowser(profile);
+    } finally {
+      await context.close().catch(() => {});
+    }
+
+    ({ context, page } = await launch(profile));
+    try {
+      await page.goto(url);
+      await firstFrame(page);
+      assert.deepEqual((await command(page, { do: 'store' })).store, { ...kept, upgrade_count: 7 }, 'after a kill');
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+test('a damaged scene file shows its one-line error on the page', async () => {
+  await withSite(async (url, profile) => {
+    const js = readFileSync(join(site, 'quillmoor.js'), 'utf8');
+    const m = /"filename":\s*"\/assets\/scenes\/title\.json",\s*"start":\s*(\d+),\s*"end":\s*(\d+)/.exec(js);
+    assert.ok(m, 'the title scene is in the package');
+    const start = Number(m[1]);
+    const { context, page } = await launch(profile);
+    try {
+      // The package as a broken download would leave it: the title's first bytes overwritten.
+      await page.route('**/quillmoor.data', async (route) => {
+        const res = await route.fetch();
+        const body = Buffer.from(await res.body());
+        body.write('{"objects": [ }}}', start, 'latin1');
+        await route.fulfill({ response: res, body });
+      });
+      await page.goto(url);
+      const error = page.locator('#error');
+      await error.waitFor({ state: 'visible', timeout: 30000 });
+      const text = (await error.innerText()).trim();
+      assert.match(text, /^malformed scene: title\.json: /);
+      assert.equal(text.split('\n').length, 1, text);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+test('rotation to landscape and back keeps the UI inside the screen', async () => {
+  await withSite(async (url, profile) => {
+    const { context, page } = await launch(profile);
+    try {
+      await page.goto(url);
+      await firstFrame(page);
+      await page.waitForTimeout(1500);
+      await page.touchscreen.tap(phone.width / 2, phone.height * 0.7);
+      await page.waitForFunction(() => {
+        const a = window.quillmoor.command({ do: 'state', object: 'first_text_ui' });
+        return a.ok && a.state.shown;
+      }, null, { timeout: 20000 });
+      for (const view of [landscape, phone]) {
+        await page.setViewportSize(view);
+        await page.waitForTimeout(300);
+        const canvas = await page.evaluate(() => {
+          const c = document.getElementById('canvas');
+          return { w: c.width, h: c.height, cssW: c.clientWidth, cssH: c.clientHeight };
+        });
+        assert.equal(canvas.cssW, view.width);
+        assert.equal(canvas.cssH, view.height);
+        assert.equal(canvas.w, view.width * 2, 'drawn at the device pixel ratio');
+        // Screen-space objects report their screen point in canvas units,
+        // 540 x 960 scaled to fit: the visible canvas is the window / scale.
+        const scale = Math.min(view.width / 540, view.height / 960);
+        const [cw, ch] = [view.width / scale, view.height / scale];
+        for (const name of ['money_text', 'first_text_ui']) {
+          const s = await stateOf(page, name);
+          assert.ok(s && s.shown, `${name} is shown`);
+          const [x, y] = s.position;
+          assert.ok(x >= 0 && x <= cw && y >= 0 && y <= ch, `${name} at ${x},${y} inside ${cw}x${ch}`);
+        }
+      }
+    } finally {
+      await context.close();
+    }
+  });
+});
