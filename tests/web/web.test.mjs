@@ -42,7 +42,8 @@ async function launch(profile, options = {}) {
     executablePath, headless: true, args,
     // As root Chromium runs only without its sandbox; Playwright then adds --no-sandbox.
     chromiumSandbox: process.getuid?.() !== 0,
-    viewport: phone, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+    viewport: options.viewport || phone, deviceScaleFactor: options.deviceScaleFactor || 2, isMobile: true,
+    hasTouch: true,
     serviceWorkers: options.serviceWorkers || 'block',
   });
   const page = context.pages()[0] || await context.newPage();
@@ -186,9 +187,8 @@ test('progress survives a reload and a killed browser once acknowledged', async 
 
       // A value set just before the browser is killed, once IndexedDB has acknowledged it.
       assert.ok((await command(page, { do: 'store_set', key: 'upgrade_count', value: 7 })).ok);
-      const t0 = Date.now();
       await acknowledged(page);
-      note(`a set acknowledged by IndexedDB within ${Date.now() - t0} ms (this includes the test's polling)`);
+      note(`IndexedDB transaction of one set completed in ${(await page.evaluate(() => Module.qmStore.commitMs)).toFixed(1)} ms`);
       killBrowser(profile);
     } finally {
       await context.close().catch(() => {});
@@ -265,6 +265,40 @@ test('rotation to landscape and back keeps the UI inside the screen', async () =
           assert.ok(x >= 0 && x <= cw && y >= 0 && y <= ch, `${name} at ${x},${y} inside ${cw}x${ch}`);
         }
       }
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+// The frame time figure set beside bench/draw_bench.cpp's desktop one: the
+// same scene at the same 540 x 960 pixels, one CSS pixel each.
+test('the final stage keeps drawing; its frame time under SwiftShader', async () => {
+  await withSite(async (url, profile) => {
+    const { context, page } = await launch(profile, { viewport: { width: 540, height: 960 }, deviceScaleFactor: 1 });
+    try {
+      await page.goto(url);
+      await firstFrame(page);
+      // Everything bought (bench/final_stage.hpp): 29 boats over four lanes, every island.
+      const levels = { tutorial: 1, add_road: 14, open_road_no: 4, add_boat: 30, income: 15, add_island: 4,
+        player_1_count: 8, player_2_count: 7, player_3_count: 7, player_4_count: 7, upgrade_count: 70 };
+      for (const [key, value] of Object.entries(levels))
+        assert.ok((await command(page, { do: 'store_set', key, value })).ok, key);
+      assert.ok((await command(page, { do: 'load', scene: 'Material Scene' })).ok);
+      await page.waitForTimeout(8000);  // past the island's replay; boats spread out
+      const lane4 = await command(page, { do: 'find', tag: 'player_4' });
+      assert.ok(lane4.ok && lane4.objects.length > 0, 'lane 4 has its boats: ' + JSON.stringify(lane4).slice(0, 200));
+      const ms = await page.evaluate(() => new Promise((done) => {
+        const times = [];
+        const tick = (t) => {
+          times.push(t);
+          if (times.length < 61 && t - times[0] < 6000) requestAnimationFrame(tick);
+          else done((times[times.length - 1] - times[0]) / (times.length - 1));
+        };
+        requestAnimationFrame(tick);
+      }));
+      note(`final stage under SwiftShader at 540x960: ${ms.toFixed(1)} ms a frame`);
+      assert.ok(ms < 1000, `${ms} ms a frame`);
     } finally {
       await context.close();
     }

@@ -7,7 +7,8 @@
     pending: new Map(), timer: 0,
     seq: 0,      // sets handed over so far
     acked: 0,    // sets whose transaction has completed: these survive a killed browser
-    persisted: false
+    persisted: false,
+    commitMs: 0  // how long the latest transaction took to complete
   };
 
   function fail(why) {
@@ -59,9 +60,12 @@
       batch.forEach(function (e) { S.pending.set(e.k, e); });
       return;
     }
-    var store = tx.objectStore('progress');
+    var store = tx.objectStore('progress'), t0 = performance.now();
     batch.forEach(function (e) { store.put(e); });
-    tx.oncomplete = function () { if (upto > S.acked) S.acked = upto; };
+    tx.oncomplete = function () {
+      S.commitMs = performance.now() - t0;
+      if (upto > S.acked) S.acked = upto;
+    };
     tx.onabort = function () {
       if (!S.error) {
         S.error = String(tx.error && tx.error.message || tx.error || 'the write was refused');
