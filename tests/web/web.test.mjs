@@ -15,6 +15,8 @@ import { serve } from './serve.mjs';
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const site = process.env.QM_WEB_BUILD || join(root, 'build-web');
 const figures = process.env.QM_WEB_FIGURES || '';  // file to append measured figures to
+// Screenshots go beside the build (docs/images/web_*.png are copies of them).
+const shots = join(site, 'screenshots');
 const phone = { width: 412, height: 915 };      // CSS pixels, a common Android phone
 const landscape = { width: phone.height, height: phone.width };
 
@@ -28,6 +30,7 @@ function onPath(name) {
 const executablePath = onPath('chromium') || onPath('chromium-browser');
 if (!executablePath) throw new Error('web tests: no chromium on PATH (Debian package chromium; make setup installs it)');
 if (!existsSync(join(site, 'quillmoor.wasm'))) throw new Error(`web tests: no web build in ${site} (make web)`);
+mkdirSync(shots, { recursive: true });
 
 const args = [
   '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
@@ -118,12 +121,11 @@ test('the title is drawn: first frame, a screenshot, nothing kept yet', async ()
     try {
       await page.goto(url);
       const at = await firstFrame(page);
-      note(`start to first frame: ${Math.round(at)} ms`);
+      note(`start to first frame: ${Math.round(at)} ms; phases ${JSON.stringify(await page.evaluate(() => Module.qmStartup))}`);
       // The loading screen fades once the first frame is drawn.
       await page.waitForFunction(() => getComputedStyle(document.getElementById('loading')).display === 'none');
       const shot = await page.screenshot();
-      mkdirSync(join(root, 'docs', 'images'), { recursive: true });
-      writeFileSync(join(root, 'docs', 'images', 'web-title.png'), shot);
+      writeFileSync(join(shots, 'title.png'), shot);
       assert.ok(await colours(page, shot) > 50, 'the screenshot shows the title, not a flat fill');
       // The title is shown and a fresh browser has no progress.
       const store = await command(page, { do: 'store' });
@@ -156,6 +158,7 @@ test('a touch on the title starts the game; the first text types out', async () 
         await page.waitForTimeout(15);
       }
       assert.equal(text, 'Hello! Welcome to Quillmoor!');
+      writeFileSync(join(shots, 'tutorial.png'), await page.screenshot());
       assert.ok(seen.size >= 3, `typed out piece by piece, saw ${[...seen].join(' | ')}`);
     } finally {
       await context.close();
@@ -199,6 +202,27 @@ test('progress survives a reload and a killed browser once acknowledged', async 
       await page.goto(url);
       await firstFrame(page);
       assert.deepEqual((await command(page, { do: 'store' })).store, { ...kept, upgrade_count: 7 }, 'after a kill');
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+test('without IndexedDB (a private window) the game plays and says progress will not be kept', async () => {
+  await withSite(async (url, profile) => {
+    const { context, page } = await launch(profile);
+    try {
+      await page.addInitScript(() => Object.defineProperty(window, 'indexedDB', { get: () => undefined }));
+      await page.goto(url);
+      await firstFrame(page);
+      const notice = page.locator('#notices div', { hasText: 'progress will not be kept' });
+      await notice.waitFor({ state: 'visible', timeout: 5000 });
+      assert.equal(await notice.innerText(), 'progress will not be kept: this browser window gives the game no storage (no IndexedDB)');
+      await page.waitForTimeout(1500);
+      await page.touchscreen.tap(phone.width / 2, phone.height * 0.7);
+      await page.waitForFunction(() => window.quillmoor.command({ do: 'store' }).store.money !== null, null,
+        { timeout: 20000 });
+      assert.equal(await page.evaluate(() => Module.qmStore.seq), 0, 'nothing was handed to a database');
     } finally {
       await context.close();
     }
@@ -258,6 +282,7 @@ test('rotation to landscape and back keeps the UI inside the screen', async () =
         // 540 x 960 scaled to fit: the visible canvas is the window / scale.
         const scale = Math.min(view.width / 540, view.height / 960);
         const [cw, ch] = [view.width / scale, view.height / scale];
+        writeFileSync(join(shots, `tutorial_${view.width}x${view.height}.png`), await page.screenshot());
         for (const name of ['money_text', 'first_text_ui']) {
           const s = await stateOf(page, name);
           assert.ok(s && s.shown, `${name} is shown`);

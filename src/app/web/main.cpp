@@ -27,6 +27,11 @@
 #include "platform/sprites.hpp"
 #include "platform/ui.hpp"
 
+// Start-up phases, milliseconds since the page's navigation began, kept in
+// Module.qmStartup for the tests' figures and for anyone asking the console.
+EM_JS(void, qm_page_mark, (const char* phase), {
+    (Module.qmStartup = Module.qmStartup || {})[UTF8ToString(phase)] = Math.round(performance.now());
+});
 // The page's hooks (index.html): first frame drawn, a fatal error.
 EM_JS(void, qm_page_first_frame, (), {
     if (Module.qmFirstFrame) Module.qmFirstFrame(performance.now());
@@ -95,7 +100,10 @@ void frame(void*) {
         const glm::ivec2 fb = g.window.framebuffer_size();
         g.renderer->draw(g.s.world, fb.x, fb.y);
         g.progress->flush();
-        if (++g.frames == 1) qm_page_first_frame();
+        if (++g.frames == 1) {
+            qm_page_mark("first frame");
+            qm_page_first_frame();
+        }
     } catch (const std::exception& e) {
         fatal(e.what());
     }
@@ -128,11 +136,13 @@ bool start(web_game& g, std::string& error) {
     qm::use_scene_files(s.world);
     qm::font::prepare();
 
+    qm_page_mark("main");
     if (!g.window.open(s.world, "#canvas", error)) return false;
     if (!qm::load_scene(s.world, app::title_scene)) {
         error.clear();  // load_scene has said why, in one line
         return false;
     }
+    qm_page_mark("title built");
     if (auto speaker = std::make_unique<qm::openal_audio>(); speaker->open(error)) {
         s.audio = std::move(speaker);
         s.world.svc().audio = s.audio.get();
@@ -143,6 +153,7 @@ bool start(web_game& g, std::string& error) {
     error.clear();
     g.renderer = std::make_unique<qm::gl_renderer>();
     if (!g.renderer->init(error)) return false;
+    qm_page_mark("renderer ready");
     if (qm_gl_is_software()) {
         g.renderer->set_multisample(false);
         qm::log::info("software GL: drawing without multisampling");

@@ -20,6 +20,10 @@
     addRunDependency('qm-progress');
     var done = function () { removeRunDependency('qm-progress'); };
     var req;
+    if (typeof indexedDB === 'undefined' || !indexedDB) {
+      fail('no IndexedDB');
+      return done();
+    }
     try {
       req = indexedDB.open('quillmoor', 1);
     } catch (e) {
