@@ -270,7 +270,10 @@ test('rotation to landscape and back keeps the UI inside the screen', async () =
       }, null, { timeout: 20000 });
       for (const view of [landscape, phone]) {
         await page.setViewportSize(view);
-        await page.waitForTimeout(300);
+        // The next frame follows the new size (a frame takes a few hundred ms on two cores).
+        await page.waitForFunction((w) => document.getElementById('canvas').width === w * 2, view.width,
+          { timeout: 15000 });
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
         const canvas = await page.evaluate(() => {
           const c = document.getElementById('canvas');
           return { w: c.width, h: c.height, cssW: c.clientWidth, cssH: c.clientHeight };
