@@ -332,3 +332,30 @@ test('the final stage keeps drawing; its frame time under SwiftShader', async ()
     }
   });
 });
+
+test('once its service worker is in, the page starts with the server gone', async () => {
+  const server = await serve(site);
+  const profile = mkdtempSync(join(tmpdir(), 'qm-web-'));
+  const { context, page } = await launch(profile, { serviceWorkers: 'allow' });
+  try {
+    await page.goto(server.url);
+    await firstFrame(page);
+    let cached = 0;
+    for (const end = Date.now() + 30000; Date.now() < end && cached < 9; await page.waitForTimeout(200)) {
+      cached = await page.evaluate(async () => {
+        if (!navigator.serviceWorker.controller) await navigator.serviceWorker.ready;
+        const names = await caches.keys();
+        return names.length ? (await (await caches.open(names[0])).keys()).length : 0;
+      });
+    }
+    assert.ok(cached >= 9, `the page's files are cached (${cached})`);
+    await server.close();
+    await page.reload();
+    await firstFrame(page);
+    assert.equal(await page.locator('#error').isVisible(), false);
+  } finally {
+    await context.close();
+    await server.close().catch(() => {});
+    rmSync(profile, { recursive: true, force: true });
+  }
+});
