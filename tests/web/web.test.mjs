@@ -229,32 +229,45 @@ test('without IndexedDB (a private window) the game plays and says progress will
   });
 });
 
-test('a damaged scene file shows its one-line error on the page', async () => {
-  await withSite(async (url, profile) => {
-    const js = readFileSync(join(site, 'quillmoor.js'), 'utf8');
-    const m = /"filename":\s*"\/assets\/scenes\/title\.json",\s*"start":\s*(\d+),\s*"end":\s*(\d+)/.exec(js);
-    assert.ok(m, 'the title scene is in the package');
-    const start = Number(m[1]);
-    const { context, page } = await launch(profile);
-    try {
-      // The package as a broken download would leave it: the title's first bytes overwritten.
-      await page.route('**/quillmoor.data', async (route) => {
-        const res = await route.fetch();
-        const body = Buffer.from(await res.body());
-        body.write('{"objects": [ }}}', start, 'latin1');
-        await route.fulfill({ response: res, body });
-      });
-      await page.goto(url);
-      const error = page.locator('#error');
-      await error.waitFor({ state: 'visible', timeout: 30000 });
-      const text = (await error.innerText()).trim();
-      assert.match(text, /^malformed scene: title\.json: /);
-      assert.equal(text.split('\n').length, 1, text);
-    } finally {
-      await context.close();
-    }
+// The package as a broken download would leave it: one file's first bytes
+// overwritten. The same line as the desktop prints; a scene the game cannot
+// start without stops it, a model it can do without leaves a notice.
+const damaged = [
+  { file: 'scenes/title.json', where: '#error', line: /^malformed scene: title\.json: line 1, column 15: parse error at line 1, column 15: syntax error/ },
+  { file: 'models/boat_1_3.json', where: '#notices div', line: /^boat_1_3\.json: line 1, column 16: syntax error/ },
+];
+for (const c of damaged) {
+  test(`a damaged ${c.file} shows its one-line error on the page`, async () => {
+    await withSite(async (url, profile) => {
+      const js = readFileSync(join(site, 'quillmoor.js'), 'utf8');
+      const name = c.file.replace(/[.]/g, '\\.');
+      const m = new RegExp(`"filename":\\s*"/assets/${name}",\\s*"start":\\s*(\\d+)`).exec(js);
+      assert.ok(m, `${c.file} is in the package`);
+      const start = Number(m[1]);
+      const { context, page } = await launch(profile);
+      try {
+        await page.route('**/quillmoor.data', async (route) => {
+          const res = await route.fetch();
+          const body = Buffer.from(await res.body());
+          body.write('{"objects": [ }}}', start, 'latin1');
+          await route.fulfill({ response: res, body });
+        });
+        await page.goto(url);
+        const shown = page.locator(c.where).filter({ hasText: c.line }).first();
+        await shown.waitFor({ state: 'visible', timeout: 30000 });
+        const text = (await shown.innerText()).trim();
+        assert.match(text, c.line);
+        assert.equal(text.split('\n').length, 1, text);
+        if (c.where !== '#error') {
+          await firstFrame(page);
+          assert.equal(await page.locator('#error').isVisible(), false, 'the game goes on');
+        }
+      } finally {
+        await context.close();
+      }
+    });
   });
-});
+}
 
 test('rotation to landscape and back keeps the UI inside the screen', async () => {
   await withSite(async (url, profile) => {
