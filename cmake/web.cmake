@@ -76,7 +76,7 @@ target_link_options(quillmoor PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sENVIRONMENT=web -sEXPORTED_FUNCTIONS=${QM_WEB_EXPORTS}
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,addRunDependency,removeRunDependency
-  -lopenal "SHELL:--pre-js ${QM_PAGE_DIR}/store.js" ${QM_PRELOAD})
+  -lopenal -lidbfs.js "SHELL:--pre-js ${QM_PAGE_DIR}/store.js" ${QM_PRELOAD})
 set_property(TARGET quillmoor APPEND PROPERTY LINK_DEPENDS ${QM_PAGE_DIR}/store.js ${QM_PACKED_ASSETS}
              ${QM_FONT_ATLAS} ${CMAKE_BINARY_DIR}/assets/sounds/sounds.txt ${QM_UI_SPRITES})
 add_dependencies(quillmoor web_page)

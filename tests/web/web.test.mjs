@@ -208,6 +208,43 @@ test('progress survives a reload and a killed browser once acknowledged', async 
   });
 });
 
+test('the sound switch is kept between visits', async () => {
+  await withSite(async (url, profile) => {
+    const { context, page } = await launch(profile);
+    const startGame = async () => {
+      await firstFrame(page);
+      await page.waitForTimeout(1500);
+      await page.touchscreen.tap(phone.width / 2, phone.height * 0.7);
+      await page.waitForFunction(() => window.quillmoor.command({ do: 'get', component: 'ui_scr', field: 'sound_off_img' }).ok,
+        null, { timeout: 20000 });
+    };
+    const soundOff = async () => (await command(page, { do: 'get', component: 'ui_scr', field: 'sound_off_img' })).value.shown;
+    try {
+      await page.goto(url);
+      await startGame();
+      assert.equal(await soundOff(), false, 'sound is on at first');
+      assert.ok((await command(page, { do: 'call', component: 'ui_scr', op: 'sound_off_click' })).ok);
+      // Written back to the settings folder's database within half a second or so.
+      await page.waitForFunction(() => new Promise((done) => {
+        const req = indexedDB.open('/settings');
+        req.onsuccess = () => {
+          const db = req.result;
+          if (!db.objectStoreNames.contains('FILE_DATA')) return done(false);
+          const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/settings/settings.json');
+          get.onsuccess = () => done(!!get.result && new TextDecoder().decode(get.result.contents).includes('"sound":false'));
+          get.onerror = () => done(false);
+        };
+        req.onerror = () => done(false);
+      }), null, { timeout: 15000, polling: 250 });
+      await page.reload();
+      await startGame();
+      assert.equal(await soundOff(), true, 'sound is still off');
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 test('without IndexedDB (a private window) the game plays and says progress will not be kept', async () => {
   await withSite(async (url, profile) => {
     const { context, page } = await launch(profile);

@@ -6,6 +6,8 @@
 #include <emscripten/emscripten.h>
 
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -48,6 +50,8 @@ EM_JS(int, qm_gl_is_software, (), {
     var name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
     return /SwiftShader|llvmpipe|softpipe|Software/i.test(name) ? 1 : 0;
 });
+// The settings folder back to IndexedDB (store.js).
+EM_JS(void, qm_settings_sync, (), { Module.qmStore.syncSettings(); });
 // Browsers start Web Audio suspended until the player touches the page.
 EM_JS(void, qm_unlock_audio_on_touch, (), {
     var resume = function() {
@@ -77,7 +81,15 @@ struct web_game {
     qm::frame_clock steps{kLongestFrame};
     double last = 0;
     long long frames = 0;
+    std::string settings_written;  // the settings as last sent to IndexedDB
+    double next_settings_check = 0;
 };
+
+// The settings file's text, or empty when there is none.
+std::string settings_text(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 web_game* the_game = nullptr;
 
@@ -100,6 +112,15 @@ void frame(void*) {
         const glm::ivec2 fb = g.window.framebuffer_size();
         g.renderer->draw(g.s.world, fb.x, fb.y);
         g.progress->flush();
+        // A changed choice (the sound switch) rewrote the file in memory;
+        // looked for twice a second.
+        if (!g.s.choices.file().empty() && now >= g.next_settings_check) {
+            g.next_settings_check = now + 0.5;
+            if (std::string now = settings_text(g.s.choices.file()); now != g.settings_written) {
+                g.settings_written = std::move(now);
+                qm_settings_sync();
+            }
+        }
         if (++g.frames == 1) {
             qm_page_mark("first frame");
             qm_page_first_frame();
@@ -127,7 +148,11 @@ bool start(web_game& g, std::string& error) {
     s.world.svc().vibration = &g.haptics;
     s.audio = std::make_unique<qm::null_audio>(&s.world);
     s.world.svc().audio = s.audio.get();
-    s.world.svc().choices = &s.choices;  // this page's choices live as long as it does
+    if (g.progress->keeps()) {
+        s.choices.open("/settings/settings.json");
+        g.settings_written = settings_text(s.choices.file());
+    }
+    s.world.svc().choices = &s.choices;
     app::load_ad_config(s.choices);
     s.ads = std::make_unique<qm::house_ads>(1);
     s.social = std::make_unique<qm::desktop_social>();

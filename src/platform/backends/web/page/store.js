@@ -16,7 +16,32 @@
     S.error = String(why && why.message || why);
   }
 
+  // The player's settings file (settings.hpp) lives in /settings, a folder
+  // Emscripten keeps in IndexedDB: read before main, written back after each
+  // change (S.syncSettings, called by the game's frame loop).
+  function mountSettings() {
+    try {
+      FS.mkdir('/settings');
+      FS.mount(IDBFS, {}, '/settings');
+    } catch (e) {
+      return;
+    }
+    addRunDependency('qm-settings');
+    FS.syncfs(true, function () { removeRunDependency('qm-settings'); });
+  }
+  var syncing = false, again = false;
+  S.syncSettings = function () {
+    if (typeof IDBFS === 'undefined' || typeof indexedDB === 'undefined' || !indexedDB) return;
+    if (syncing) { again = true; return; }
+    syncing = true;
+    FS.syncfs(false, function () {
+      syncing = false;
+      if (again) { again = false; S.syncSettings(); }
+    });
+  };
+
   Module.preRun = [].concat(Module.preRun || [], function () {
+    if (typeof indexedDB !== 'undefined' && indexedDB) mountSettings();
     addRunDependency('qm-progress');
     var done = function () { removeRunDependency('qm-progress'); };
     var req;
@@ -80,6 +105,8 @@
   };
 
   // A phone puts a hidden page to sleep or ends it without warning.
-  addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') S.flush(); });
-  addEventListener('pagehide', function () { S.flush(); });
+  addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') { S.flush(); S.syncSettings(); }
+  });
+  addEventListener('pagehide', function () { S.flush(); S.syncSettings(); });
 })();
