@@ -208,6 +208,42 @@ test('progress survives a reload and a killed browser once acknowledged', async 
   });
 });
 
+test('a damaged saved value is left out with one notice; the rest is kept', async () => {
+  await withSite(async (url, profile) => {
+    const { context, page } = await launch(profile);
+    try {
+      await page.goto(url);
+      await firstFrame(page);
+      assert.ok((await command(page, { do: 'store_set', key: 'income', value: 3 })).ok);
+      await acknowledged(page);
+      // Records no build of the game writes: a text value, a float without bits, a number key.
+      await page.evaluate(() => new Promise((done, fail) => {
+        const req = indexedDB.open('quillmoor');
+        req.onsuccess = () => {
+          const tx = req.result.transaction('progress', 'readwrite');
+          const os = tx.objectStore('progress');
+          os.put({ k: 'money', t: 'i', v: 'lots' });
+          os.put({ k: 'add_boat', t: 'f' });
+          os.put({ k: 'tutorial', t: 'x', v: 1 });
+          tx.oncomplete = done;
+          tx.onerror = () => fail(tx.error);
+        };
+      }));
+      await page.reload();
+      await firstFrame(page);
+      const notice = page.locator('#notices div', { hasText: 'saved progress' });
+      await notice.waitFor({ state: 'visible', timeout: 5000 });
+      assert.equal(await notice.innerText(), 'saved progress: 3 damaged value(s) left out; they start afresh');
+      const store = (await command(page, { do: 'store' })).store;
+      assert.equal(store.income, 3);
+      assert.equal(store.money, null);
+      assert.equal(store.add_boat, null);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 test('the sound switch is kept between visits', async () => {
   await withSite(async (url, profile) => {
     const { context, page } = await launch(profile);
