@@ -274,7 +274,11 @@ test('the sound switch is kept between visits', async () => {
       }), null, { timeout: 15000, polling: 250 });
       await page.reload();
       await startGame();
-      assert.equal(await soundOff(), true, 'sound is still off');
+      // The scene's creation handlers (ui_scr's reads the choice) run in the
+      // step after it loads: a few hundred ms on two cores.
+      let off = false;
+      for (const end = Date.now() + 5000; Date.now() < end && !off; await page.waitForTimeout(100)) off = await soundOff();
+      assert.equal(off, true, 'sound is still off');
     } finally {
       await context.close();
     }
