@@ -274,11 +274,20 @@ test('the sound switch is kept between visits', async () => {
       }), null, { timeout: 15000, polling: 250 });
       await page.reload();
       await startGame();
-      // The scene's creation handlers (ui_scr's reads the choice) run in the
-      // step after it loads: a few hundred ms on two cores.
+      // ui_scr reads the choice in its creation handler, once its object is
+      // first active: after the title's hand-over, which under SwiftShader on
+      // two busy cores (frames of half a second, game time at a fifth of real
+      // time) can take many seconds.
       let off = false;
-      for (const end = Date.now() + 5000; Date.now() < end && !off; await page.waitForTimeout(100)) off = await soundOff();
-      assert.equal(off, true, 'sound is still off');
+      for (const end = Date.now() + 25000; Date.now() < end && !off; await page.waitForTimeout(100)) off = await soundOff();
+      const saved = await page.evaluate(() => new Promise((done) => {
+        const req = indexedDB.open('/settings');
+        req.onsuccess = () => {
+          const get = req.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+          get.onsuccess = () => done(JSON.stringify(get.result));
+        };
+      }));
+      assert.equal(off, true, 'sound is still off; saved: ' + saved);
     } finally {
       await context.close();
     }
