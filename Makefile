@@ -1,15 +1,20 @@
 # The two commands a player or a developer needs:
 #   make play   set up (installing missing packages) and start the game
 #   make test   set up and run the whole test suite
+# and for the browser:
+#   make web        build the web version into build-web/
+#   make play-web   build it and serve it on 127.0.0.1 (the address is printed)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := scene_fuzz recipe_fuzz store_fuzz driver_fuzz
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8080
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build play test test-fast test-asan check-web bench fuzz clean
+.PHONY: all setup build play test test-fast test-asan check-web web play-web test-web bench fuzz clean
 
 all: build
 
@@ -40,8 +45,17 @@ test-asan: setup
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# The web build and its browser tests (tools/check-web.sh does both).
 check-web: setup
 	bash tools/check-web.sh
+
+web: setup
+	WEB_BUILD=$(WEB_BUILD) JOBS=$(JOBS) bash tools/check-web.sh --build-only
+
+play-web: web
+	node tests/web/serve.mjs $(WEB_BUILD) $(WEB_PORT)
+
+test-web: check-web
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
@@ -64,4 +78,4 @@ fuzz: setup
 	done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -21,6 +21,7 @@
 #include "progress/splash_scr.hpp"
 #include "ships/fisherman_boat_scr.hpp"
 #include "ships/oil_ship_scr.hpp"
+#include "final_stage.hpp"
 
 namespace {
 
@@ -43,31 +44,6 @@ bool busy_scene(qm::world& w, int per_lane) {
     return true;
 }
 
-/// The game scene as a player who bought everything finds it on a start.
-bool final_stage(qm::world& w) {
-    qm::store& st = w.progress();
-    using game::splash_scr;
-    const game::rules::stage_limits& last = *game::rules::stage(game::rules::last_island());
-    // Every boat of the last stage, spread over the lanes as the purchases put them.
-    auto lane_boats = [&](int lane) { return last.boats / 4 + (lane < last.boats % 4 ? 1 : 0); };
-    const std::pair<const std::string*, int> levels[] = {
-        {&splash_scr::tutorial, 1},
-        {&splash_scr::add_road, 14},  // the end of the road's price list (tools/economy.py)
-        {&splash_scr::open_road_no, 4},
-        {&splash_scr::add_boat, last.boats + 1},
-        {&splash_scr::income, last.income},
-        {&splash_scr::add_island, last.island},
-        {&splash_scr::player_1_count, lane_boats(0)},
-        {&splash_scr::player_2_count, lane_boats(1)},
-        {&splash_scr::player_3_count, lane_boats(2)},
-        {&splash_scr::player_4_count, lane_boats(3)},
-        {&splash_scr::upgrade_count, 70}};
-    for (auto& [key, v] : levels) st.set_int(*key, v);
-    if (!qm::load_scene(w, app::game_scene)) return false;
-    for (int i = 0; i < 600; ++i) w.step(1.0 / 60);  // past the crescent island's replay; boats spread out
-    return true;
-}
-
 void count_vessels(benchmark::State& state, qm::world& w) {
     int moving = 0;
     w.for_each_object([&](qm::object& o) {
@@ -82,7 +58,7 @@ void BM_final_stage(benchmark::State& state) {
     app::session s;
     std::string error;
     qm::log::set_quiet_notices(true);
-    if (!app::open_session(s, o, app::storage::memory, error) || !final_stage(s.world)) {
+    if (!app::open_session(s, o, app::storage::memory, error) || !bench::final_stage(s.world)) {
         state.SkipWithError("cannot build the game scene");
         return;
     }

@@ -1,37 +1,38 @@
 #!/usr/bin/env bash
-# Compiles the engine core and the game with Emscripten's em++ (syntax and
-# semantics only, no linking), so nothing native-only slips into them.
+# The web build and its browser tests:
+#   tools/check-web.sh               build build-web/ with Emscripten, then run tests/web in Chromium
+#   tools/check-web.sh --build-only  only the build (make web)
+# WEB_BUILD names the build folder, JOBS the parallel jobs; QM_WEB_FIGURES, a
+# file, collects the tests' measured figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build=${WEB_BUILD:-build-web}
+jobs=${JOBS:-$(nproc)}
 
 if ! command -v em++ >/dev/null 2>&1; then
-  echo "check-web: em++ not found (Debian package emscripten)" >&2
+  echo "check-web: em++ not found (Debian package emscripten; make setup installs it)" >&2
   exit 1
 fi
+# Debian's Emscripten runs its optimiser on node with the JavaScript
+# libraries Debian packages there.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
-# (Emscripten's clang 14 only has the experimental coroutine header, which it
-# calls deprecated.)
-# Only the header-only libraries the portable code may use, not the host's
-# whole include folder.
-inc=$(mktemp -d)
-trap 'rm -rf "$inc"' EXIT
-ln -s /usr/include/glm "$inc/glm"
-ln -s /usr/include/nlohmann "$inc/nlohmann"
-ln -s /usr/include/stb "$inc/stb"
-# The engine's own include root holds src/platform alone, as in the CMake
-# build: an engine source that reaches for a game header fails here too.
-mkdir "$inc/engine"
-ln -s "$PWD/src/platform" "$inc/engine/platform"
-# The game's rule constants, made from src/game/rules.json as the build does.
-cmake -DQM_RULES_JSON=src/game/rules.json -DQM_RULES_HEADER="$inc/generated/game/rules_table.hpp" \
-  -P cmake/game_rules.cmake
+emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLMOOR_WERROR=ON \
+  -DQUILLMOOR_TESTS=OFF -DQUILLMOOR_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
 
-mapfile -t files < <(ls src/platform/*.cpp src/platform/gl/*.cpp 2>/dev/null;
-  find src/progress src/economy src/upgrades src/boats src/ships src/tutorial src/ads src/audio src/scenery src/game \
-    -name '*.cpp' 2>/dev/null | sort)
+size() { gzip -9c "$1" | wc -c; }
+total=0
+for f in quillmoor.js quillmoor.wasm quillmoor.data; do total=$((total + $(size "$build/$f"))); done
+echo "check-web: download $((total / 1024)) KiB gzip-compressed (js + wasm + data; budget 3072 KiB)"
+if [ "$total" -gt $((3 * 1024 * 1024)) ]; then
+  echo "check-web: the download is over its 3 MiB budget" >&2
+  exit 1
+fi
+[ "${1:-}" = "--build-only" ] && exit 0
 
-jobs=${JOBS:-$(nproc)}
-printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} sh -c \
-  'case "$2" in src/platform/*) root="$1/engine" ;; *) root=src ;; esac
-   em++ -std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-unused-command-line-argument -Wno-deprecated-experimental-coroutine -I"$root" -I"$1/engine" -I"$1/generated" -isystem "$1" -isystem "$1/stb" "$2" || { echo "check-web: $2 does not compile for the web" >&2; exit 255; }' _ "$inc" {}
-echo "check-web: ${#files[@]} files compile with em++"
+if [ ! -d tests/web/node_modules/playwright-core ]; then
+  echo "check-web: tests/web has no playwright-core (make setup runs npm ci there)" >&2
+  exit 1
+fi
+QM_WEB_BUILD="$(cd "$build" && pwd)" node --test --test-concurrency=1 tests/web/

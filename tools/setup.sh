@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs to build, test and play, when
-# they are missing. Safe to run again: it does nothing when all are present.
+# they are missing, and the browser tests' one npm package (playwright-core,
+# pinned in tests/web/package-lock.json; it drives Debian's chromium, no
+# browser is downloaded). Safe to run again: it does nothing when all are present.
 set -euo pipefail
 
 packages=(
@@ -9,7 +11,23 @@ packages=(
   libglm-dev nlohmann-json3-dev libcli11-dev libstb-dev libgtest-dev libbenchmark-dev
   fonts-comfortaa librsvg2-bin xvfb xauth emscripten
   clang libclang-rt-dev  # make fuzz: libFuzzer and the sanitizers' runtime for clang
+  chromium
 )
+# Node and npm: Debian's, unless the machine has its own (a newer Node brings
+# its npm, and Debian's npm package would conflict with it).
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+
+# The browser tests' package, once per change of the lock file.
+npm_packages() {
+  local dir stamp
+  dir="$(dirname "$0")/../tests/web"
+  stamp="$dir/node_modules/.package-lock.json"
+  if [ ! -d "$dir/node_modules/playwright-core" ] || [ "$dir/package-lock.json" -nt "$stamp" ]; then
+    echo "setup: npm ci in tests/web"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -17,7 +35,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  npm_packages
+  exit 0
+fi
 
 echo "setup: installing ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
@@ -32,3 +53,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+npm_packages

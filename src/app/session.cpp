@@ -17,6 +17,7 @@
 #include "platform/backends/house_ads.hpp"
 #include "platform/backends/scripted_ads.hpp"
 #include "platform/backends/sqlite_store.hpp"
+#include "platform/font.hpp"
 #include "platform/mesh.hpp"
 #include "platform/scene_file.hpp"
 #include "platform/ui.hpp"
@@ -161,6 +162,7 @@ bool open_session(session& s, const options& o, storage where, std::string& erro
     qm::set_sprite_dir(built_asset_dir() + "/ui");
     qm::set_sound_dir(built_asset_dir() + "/sounds");
     qm::set_font_path(font_file());
+    qm::font::set_atlas_file(QM_BUILD_ASSET_DIR "/font/atlas.bin");
 
     if (where != storage::memory) {
         const std::string dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -63,6 +65,11 @@ struct font_state {
 font_state& st() {
     static font_state s;
     return s;
+}
+
+std::string& atlas_file() {
+    static std::string path;
+    return path;
 }
 
 bool load(font_state& s) {
@@ -221,6 +228,70 @@ void take(font_state& s, baked_atlas b) {
     s.atlas = std::move(b.atlas);
 }
 
+// The atlas file: a header that ties it to the font bytes and the bake
+// settings, the glyph boxes, then the pixels. Little-endian, as every target is.
+constexpr char kAtlasMagic[8] = {'Q', 'M', 'S', 'D', 'F', 0, 1, 0};
+
+uint64_t fnv1a(const std::vector<unsigned char>& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+struct atlas_header {
+    char magic[8];
+    uint64_t font_hash;
+    uint32_t font_size;
+    uint32_t bake_px, padding, atlas_width;  // the settings it was baked with
+    uint32_t width, height, glyphs;
+    uint32_t reserved;
+};
+
+static_assert(sizeof(atlas_header) == 48 && sizeof(baked_glyph) == 36, "the atlas file's layout is the same on every target");
+
+atlas_header header_for(const font_state& s) {
+    atlas_header h{};
+    std::memcpy(h.magic, kAtlasMagic, sizeof h.magic);
+    h.font_hash = fnv1a(s.data);
+    h.font_size = static_cast<uint32_t>(s.data.size());
+    h.bake_px = static_cast<uint32_t>(kBakePx);
+    h.padding = kPadding;
+    h.atlas_width = kAtlasWidth;
+    return h;
+}
+
+// Reads the atlas file when it fits the loaded font; nullopt otherwise.
+std::optional<baked_atlas> read_atlas_file(const font_state& s, const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    atlas_header want = header_for(s), got{};
+    if (!in.read(reinterpret_cast<char*>(&got), sizeof got)) return std::nullopt;
+    if (std::memcmp(got.magic, want.magic, sizeof want.magic) != 0 || got.font_hash != want.font_hash ||
+        got.font_size != want.font_size || got.bake_px != want.bake_px || got.padding != want.padding ||
+        got.atlas_width != want.atlas_width || got.width != kAtlasWidth || got.height == 0 || got.height > 8192 ||
+        got.glyphs > 4096) {
+        log::info("font atlas file '" + path + "' does not fit the font: baking it");
+        return std::nullopt;
+    }
+    baked_atlas b;
+    b.glyphs.resize(got.glyphs);
+    auto a = std::make_unique<sdf_atlas>();
+    a->width = static_cast<int>(got.width);
+    a->height = static_cast<int>(got.height);
+    a->bake_px = kBakePx;
+    a->spread_px = static_cast<float>(kPadding);
+    a->pixels.resize(static_cast<size_t>(got.width) * got.height);
+    in.read(reinterpret_cast<char*>(b.glyphs.data()), static_cast<std::streamsize>(b.glyphs.size() * sizeof(baked_glyph)));
+    in.read(reinterpret_cast<char*>(a->pixels.data()), static_cast<std::streamsize>(a->pixels.size()));
+    if (!in || in.peek() != std::char_traits<char>::eof()) {
+        log::info("font atlas file '" + path + "' is cut short: baking it");
+        return std::nullopt;
+    }
+    b.atlas = std::move(a);
+    return b;
+}
+
 struct line_span {
     size_t begin, end;  // byte range
     float width;        // em units
@@ -323,9 +394,14 @@ vec2 layout(std::string_view text, float size, align a, float wrap_width, std::v
 }
 
 void prepare() {
-#if !defined(__EMSCRIPTEN__)
     font_state& s = st();
     if (!load(s) || s.atlas || s.atlas_tried || s.pending.valid()) return;
+    if (auto b = read_atlas_file(s, atlas_file())) {
+        s.atlas_tried = true;
+        take(s, std::move(*b));
+        return;
+    }
+#if !defined(__EMSCRIPTEN__)
     s.pending = std::async(std::launch::async, [info = &s.info] { return bake_from(*info); });
 #endif
 }
@@ -335,9 +411,36 @@ const sdf_atlas* atlas() {
     if (!load(s)) return nullptr;
     if (!s.atlas && !s.atlas_tried) {
         s.atlas_tried = true;
-        take(s, s.pending.valid() ? s.pending.get() : bake_from(s.info));
+        if (s.pending.valid()) take(s, s.pending.get());
+        else if (auto b = read_atlas_file(s, atlas_file())) take(s, std::move(*b));
+        else take(s, bake_from(s.info));
     }
     return s.atlas.get();
+}
+
+void set_atlas_file(std::string path) { atlas_file() = std::move(path); }
+
+bool write_atlas(const std::string& path, std::string& error) {
+    font_state& s = st();
+    if (!load(s)) {
+        error = "no usable font at '" + s.path + "'";
+        return false;
+    }
+    baked_atlas b = bake_from(s.info);
+    atlas_header h = header_for(s);
+    h.width = static_cast<uint32_t>(b.atlas->width);
+    h.height = static_cast<uint32_t>(b.atlas->height);
+    h.glyphs = static_cast<uint32_t>(b.glyphs.size());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(&h), sizeof h);
+    out.write(reinterpret_cast<const char*>(b.glyphs.data()), static_cast<std::streamsize>(b.glyphs.size() * sizeof(baked_glyph)));
+    out.write(reinterpret_cast<const char*>(b.atlas->pixels.data()), static_cast<std::streamsize>(b.atlas->pixels.size()));
+    out.close();
+    if (!out) {
+        error = "cannot write '" + path + "'";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace qm::font

@@ -51,6 +51,16 @@ struct sdf_atlas {
 const sdf_atlas* atlas();
 /// Starts baking the atlas on another thread (where there are threads), so
 /// that it is ready when the first frame needs it; atlas() then waits for it.
+/// With an atlas file that fits the font, reads that instead (milliseconds).
 void prepare();
+
+/// An atlas baked ahead by `write_atlas` (the build does it): used in place
+/// of baking when it was made from the same font bytes with the same bake
+/// settings, else ignored quietly and the atlas baked as before. Kept across
+/// `set_path`; empty: none.
+void set_atlas_file(std::string path);
+/// Bakes the current font's atlas and writes it to `path`. False with a
+/// one-line reason in `error`.
+bool write_atlas(const std::string& path, std::string& error);
 
 }  // namespace qm::font

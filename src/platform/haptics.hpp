@@ -1,8 +1,7 @@
 #pragma once
 // Vibration. Phones get a backend with a motor; the desktop and tests use
-// null_haptics, which only notes the request. The web build is to get a
-// backend of its own around the browser's navigator.vibrate(milliseconds)
-// (phones' browsers that have it buzz; elsewhere the call does nothing).
+// null_haptics, which only notes the request. The web build's is
+// backends/web/web_haptics, around the browser's navigator.vibrate.
 #include <cstdint>
 
 namespace qm {

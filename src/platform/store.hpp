@@ -34,8 +34,8 @@ public:
     virtual std::string save_problem() const { return {}; }
 };
 
-/// A store that lives only as long as the object: for tests, for the web
-/// build until it has a backend, and as the fallback when saving fails.
+/// A store that lives only as long as the object: for tests, as the fallback
+/// when saving fails, and inside the web build's store (backends/web/web_store).
 class memory_store final : public store {
 public:
     using value = std::variant<int32_t, float>;

@@ -2,8 +2,10 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#if !defined(__EMSCRIPTEN__)
 #include <AL/alext.h>
 #include <alsa/asoundlib.h>
+#endif
 
 #include <cstdlib>
 
@@ -22,16 +24,20 @@ openal_audio::~openal_audio() {
     if (device_) alcCloseDevice(static_cast<ALCdevice*>(device_));
 }
 
+#if !defined(__EMSCRIPTEN__)
 namespace {
 // ALSA's own complaints (a machine without a sound card gets a dozen lines).
 void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
 }  // namespace
+#endif
 
 bool openal_audio::open(std::string& error) {
+#if !defined(__EMSCRIPTEN__)
     // OpenAL Soft and the ALSA library it loads print their own errors; the
     // game says it in one line instead.
     setenv("ALSOFT_LOGLEVEL", "0", 0);
     snd_lib_error_set_handler(quiet_alsa);
+#endif
     ALCdevice* dev = alcOpenDevice(nullptr);
     if (!dev) {
         error = "no sound device: playing without sound";
@@ -41,6 +47,12 @@ bool openal_audio::open(std::string& error) {
 }
 
 bool openal_audio::open_loopback(int rate, std::string& error) {
+#if defined(__EMSCRIPTEN__)
+    // The browser's OpenAL plays through Web Audio only.
+    (void)rate;
+    error = "this OpenAL has no loopback device";
+    return false;
+#else
     setenv("ALSOFT_LOGLEVEL", "0", 0);
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
         error = "this OpenAL has no loopback device";
@@ -65,6 +77,7 @@ bool openal_audio::open_loopback(int rate, std::string& error) {
     context_ = ctx;
     loopback_ = true;
     return true;
+#endif
 }
 
 bool openal_audio::start(void* device, std::string& error) {
@@ -83,9 +96,14 @@ bool openal_audio::start(void* device, std::string& error) {
 
 void openal_audio::render(int16_t* out, int frames) {
     if (!loopback_) return;
+#if defined(__EMSCRIPTEN__)
+    (void)out;
+    (void)frames;
+#else
     static auto render_fn = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
         alcGetProcAddress(static_cast<ALCdevice*>(device_), "alcRenderSamplesSOFT"));
     if (render_fn) render_fn(static_cast<ALCdevice*>(device_), out, frames);
+#endif
 }
 
 void openal_audio::on_loaded(const std::string& name, const audio_clip& clip) {
