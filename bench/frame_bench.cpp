@@ -107,7 +107,7 @@ void BM_final_stage_with_ads(benchmark::State& state) {
     }
     qm::world& w = s.world;
     app::use_house_services(s, 1, [&w] { return w.time(); });
-    if (!final_stage(w)) {
+    if (!bench::final_stage(w)) {
         state.SkipWithError("cannot build the game scene");
         return;
     }
@@ -149,7 +149,7 @@ void BM_final_stage_drawn(benchmark::State& state) {
     app::session s;
     std::string error;
     qm::log::set_quiet_notices(true);
-    if (!app::open_session(s, o, app::storage::memory, error) || !final_stage(s.world)) {
+    if (!app::open_session(s, o, app::storage::memory, error) || !bench::final_stage(s.world)) {
         state.SkipWithError("cannot build the game scene");
         return;
     }
