@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "internal/ui_batch.hpp"
 #include "platform/camera.hpp"
 #include "platform/log.hpp"
+#include "platform/quality.hpp"
 #include "platform/render.hpp"
 #include "platform/world.hpp"
 
@@ -20,12 +24,15 @@ namespace qm {
 
 namespace {
 
-constexpr int kShadowSize = 2048;
+constexpr int kShadowSize = 2048;  // texels along a side at high quality
 constexpr size_t kMaxSlots = 32;  // colours per mesh the shader takes
 constexpr float kMaskTexel = 0.25f;   // metres per texel of the waterline footprint
 constexpr int kMaskMax = 1024;        // texels along the longer side
 constexpr int kWaterGrid = 160;       // cells along each side of the sea plane
 constexpr vec2 kWaterlineBand{-0.35f, 1.2f};  // heights (m) whose geometry makes shores
+// A renderer whose pose or shape has not changed for this many frames counts
+// as still: its shadow and shore footprint are drawn once into the caches.
+constexpr uint64_t kSettleFrames = 300;
 
 // The look: a warm sun from the south-west, a blue sky above and a warm bounce below.
 const vec3 kSunDir = glm::normalize(vec3{-0.48f, 0.78f, -0.40f});
@@ -47,6 +54,7 @@ struct gpu_mesh {
 struct blend_cache {
     std::vector<float> weights;
     GLuint vao = 0, vbo = 0;
+    uint32_t version = 0;  // bumped on every upload of new vertices
     uint64_t used_frame = 0;
     const mesh_data* mesh = nullptr;
 };
@@ -59,7 +67,50 @@ struct draw_item {
     bool transparent = false;
     bool shadow = true;
     float depth = 0;
+    bool moving = false;  // redrawn into the shadow and the shore each frame
+    uint64_t vao_key = 0;   // the mesh renderer's id
+    uint32_t geometry = 0;  // version of its blended vertices
+    vec3 lo{0.0f}, hi{0.0f};  // world bounds
 };
+
+// What the renderer last saw of one mesh renderer, to tell still from moving.
+struct pose_track {
+    mat4 model{1.0f};
+    GLuint vao = 0;
+    uint32_t geometry = 0;
+    uint64_t moved_frame = 0;  // 0: never moved since first seen
+    uint64_t seen_frame = 0;
+};
+
+// What a quality level spends.
+struct quality_preset {
+    float scale = 1.0f;  // of the framebuffer's size, for the 3D scene (the UI is always sharp)
+    int samples = 4;
+    int shadow_size = kShadowSize;
+    bool simple = false;  // fewer shadow taps and a cheaper sea
+};
+
+quality_preset preset_of(int level) {
+    switch (level) {
+        case kQualityLow: return {0.75f, 0, 1024, true};
+        case kQualityMedium: return {1.0f, 0, 2048, true};
+        default: return {1.0f, 4, kShadowSize, false};
+    }
+}
+
+// The same source with `QM_SIMPLE` defined, after its #version line.
+std::string simple_variant(const char* src) {
+    std::string s = src;
+    const size_t eol = s.find('\n');
+    s.insert(eol + 1, "#define QM_SIMPLE\n");
+    return s;
+}
+
+uint64_t mix_hash(uint64_t h, const void* data, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    return h;
+}
 
 struct water_item {
     const water* w = nullptr;
@@ -93,12 +144,25 @@ std::vector<float> interleave(const std::vector<vec3>& pos, const std::vector<ve
     return v;
 }
 
+// The world (x, z) of the sea's rectangle to the footprint's clip space.
+mat4 footprint_view(const water_item& wi) {
+    const vec2 size = wi.size;
+    const vec2 o0 = vec2{wi.origin.x, wi.origin.z} - size * 0.5f;
+    mat4 top(0.0f);
+    top[0][0] = 2.0f / size.x;
+    top[2][1] = 2.0f / size.y;
+    top[3][0] = -2.0f * o0.x / size.x - 1.0f;
+    top[3][1] = -2.0f * o0.y / size.y - 1.0f;
+    top[3][3] = 1.0f;
+    return top;
+}
+
 uint64_t key_of(component_id id) { return (static_cast<uint64_t>(id.index) << 32) | id.gen; }
 
 }  // namespace
 
 struct gl_renderer::impl {
-    gl::program mesh, depth, mask, blur, sky, vignette, water_prog, particle;
+    gl::program mesh, depth, mask, blur, sky, vignette, water_prog, particle, mesh_simple, water_simple;
     GLuint empty_vao = 0;
     std::unordered_map<const mesh_data*, gpu_mesh> meshes;
     std::unordered_map<uint64_t, blend_cache> blends;
@@ -110,8 +174,30 @@ struct gl_renderer::impl {
     GLuint shore_vao = 0, shore_vbo = 0;
     GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
     gl::target resolved;  // the multisampled frame, resolved before it goes to the window
-    int msaa_w = 0, msaa_h = 0, msaa_samples = 0;
+    int msaa_w = 0, msaa_h = 0, msaa_samples = -1;
+    bool msaa_ok = false;
     bool multisample = true;  // draw through a 4x multisampled buffer
+    bool offscreen_scene = false;  // this frame's scene is drawn into msaa_fbo (multisampled or scaled)
+    int scene_w = 0, scene_h = 0;
+    quality_preset q;
+    // Still-world caches: the sun's depth of everything still, and the shore
+    // footprint it makes, redrawn only when the still set changes.
+    bool static_cache = true;
+    std::unordered_map<uint64_t, pose_track> tracks;
+    GLuint static_shadow_tex = 0, static_shadow_fbo = 0;
+    int shadow_made = 0;  // texels along a side of both shadow maps
+    uint64_t built_signature = 0;
+    bool caches_valid = false;
+    bool rebuild = true;  // this frame redraws the caches
+    bool any_moving_caster = false, any_moving_footprint = false;
+    vec3 still_lo{1e30f}, still_hi{-1e30f};
+    gl::target mov_mask, mov_blur, mov_near, mov_far_src, mov_far_blur, mov_far, zero_rt;
+    GLuint sampled_shadow = 0;  // the map the lit programs read this frame
+    uint32_t last_blend_version = 0;
+    // Pass timing (benchmarks): each pass ends with glFinish.
+    bool timing = false;
+    std::vector<std::pair<std::string, double>> times;
+    std::chrono::steady_clock::time_point mark_at;
     bool software = false;    // GL on the CPU
     gl::ui_batch ui_layer;
     std::vector<draw_item> items;
@@ -129,7 +215,17 @@ struct gl_renderer::impl {
     void collect(world& w, const camera_view& view);
     void fit_shadow(vec3 lo, vec3 hi);
     void shadow_pass();
-    void waterline_pass(const water_item& wi);
+    void waterline_pass(const water_item& wi, bool still_only);
+    void track(draw_item& it);
+    void plan_caches();
+    void make_shadow_maps(int size);
+    void draw_casters(bool moving);
+    void cached_shadow_pass();
+    void cached_waterline_pass(const water_item& wi);
+    void moving_footprint_pass(const water_item& wi);
+    void mark(const char* pass);
+    void blur_chain(const gl::target& mask_src, const gl::target& b1, const gl::target& near_dst, const gl::target& f_src,
+                    const gl::target& f_blur, const gl::target& far_dst, float near_step);
     void set_lighting(gl::program& p, const camera_view& view);
     void draw_meshes(const camera_view& view, bool transparent);
     void draw_water(const camera_view& view, const water_item& wi, float time);
@@ -147,32 +243,17 @@ bool gl_renderer::impl::init(std::string& error) {
         !blur.build("blur", s::fullscreen_vs, s::blur_fs, error) || !sky.build("sky", s::fullscreen_vs, s::sky_fs, error) ||
         !vignette.build("vignette", s::fullscreen_vs, s::vignette_fs, error) ||
         !water_prog.build("water", s::water_vs, s::water_fs, error) ||
-        !particle.build("particles", s::particle_vs, s::particle_fs, error))
+        !particle.build("particles", s::particle_vs, s::particle_fs, error) ||
+        !mesh_simple.build("mesh (simple)", s::mesh_vs, simple_variant(s::mesh_fs).c_str(), error) ||
+        !water_simple.build("water (simple)", s::water_vs, simple_variant(s::water_fs).c_str(), error))
         return false;
     glGenVertexArrays(1, &empty_vao);
 
-    // Shadow map: depth compared in hardware, 2x2 filtered.
-    glGenTextures(1, &shadow_tex);
-    glBindTexture(GL_TEXTURE_2D, shadow_tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadow_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
-    GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        glDeleteFramebuffers(1, &shadow_fbo);
-        shadow_fbo = 0;  // no shadows, everything else still draws
-        log::info("shadow map framebuffer incomplete: drawing without shadows");
-    }
+    make_shadow_maps(kShadowSize);
+    zero_rt.make(1, 1, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    glBindFramebuffer(GL_FRAMEBUFFER, zero_rt.fbo);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     // The sea: a grid of (x, z) in -0.5..0.5, scaled to the water's size.
@@ -229,7 +310,8 @@ bool gl_renderer::impl::init(std::string& error) {
 }
 
 void gl_renderer::impl::release() {
-    for (auto* p : {&mesh, &depth, &mask, &blur, &sky, &vignette, &water_prog, &particle}) p->release();
+    for (auto* p : {&mesh, &depth, &mask, &blur, &sky, &vignette, &water_prog, &particle, &mesh_simple, &water_simple})
+        p->release();
     for (auto& [k, g] : meshes) {
         glDeleteVertexArrays(1, &g.vao);
         glDeleteBuffers(1, &g.vbo);
@@ -241,13 +323,17 @@ void gl_renderer::impl::release() {
         glDeleteBuffers(1, &b.vbo);
     }
     blends.clear();
-    for (auto* t : {&mask_rt, &blur_rt, &near_rt, &far_src, &far_blur, &far_rt, &resolved}) t->release();
+    for (auto* t : {&mask_rt, &blur_rt, &near_rt, &far_src, &far_blur, &far_rt, &resolved, &mov_mask, &mov_blur, &mov_near,
+                    &mov_far_src, &mov_far_blur, &mov_far, &zero_rt})
+        t->release();
     GLuint vaos[] = {empty_vao, water_vao, particle_vao, shore_vao};
     glDeleteVertexArrays(4, vaos);
     GLuint bufs[] = {water_vbo, water_ibo, particle_vbo, shore_vbo};
     glDeleteBuffers(4, bufs);
-    if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
-    if (shadow_tex) glDeleteTextures(1, &shadow_tex);
+    for (GLuint f : {shadow_fbo, static_shadow_fbo})
+        if (f) glDeleteFramebuffers(1, &f);
+    for (GLuint t : {shadow_tex, static_shadow_tex})
+        if (t) glDeleteTextures(1, &t);
     if (msaa_fbo) glDeleteFramebuffers(1, &msaa_fbo);
     GLuint rbs[] = {msaa_color, msaa_depth};
     glDeleteRenderbuffers(2, rbs);
@@ -282,6 +368,7 @@ GLuint gl_renderer::impl::blended_vao(const mesh_renderer& r, const mesh_data& m
     if (!any) return g.vao;
     blend_cache& b = blends[key_of(r.id())];
     b.used_frame = frame;
+    last_blend_version = b.version;
     if (b.vao && b.mesh == &m && b.weights == r.blend_weights) return b.vao;
     if (!b.vao) {
         glGenVertexArrays(1, &b.vao);
@@ -313,6 +400,7 @@ GLuint gl_renderer::impl::blended_vao(const mesh_renderer& r, const mesh_data& m
         }
     }
     upload_vertices(b.vao, b.vbo, interleave(pos, nrm, g.slot_of_vertex), g.ibo);
+    last_blend_version = ++b.version;
     return b.vao;
 }
 
@@ -332,6 +420,7 @@ void gl_renderer::impl::collect(world& w, const camera_view& view) {
                 if (!m || m->indices.empty()) continue;
                 const gpu_mesh* g = upload(*m);
                 draw_item it;
+                last_blend_version = 0;
                 it.vao = blended_vao(*r, *m, *g);
                 it.count = g->count;
                 it.model = o.world_matrix();
@@ -342,14 +431,22 @@ void gl_renderer::impl::collect(world& w, const camera_view& view) {
                 }
                 vec3 at = vec3(it.model[3]);
                 it.depth = glm::dot(at - view.eye, view.forward);
-                if (it.shadow)
-                    for (int k = 0; k < 8; ++k) {
-                        vec3 corner{k & 1 ? m->bounds_max.x : m->bounds_min.x, k & 2 ? m->bounds_max.y : m->bounds_min.y,
-                                    k & 4 ? m->bounds_max.z : m->bounds_min.z};
-                        vec3 p = vec3(it.model * vec4(corner, 1.0f));
-                        lo = glm::min(lo, p);
-                        hi = glm::max(hi, p);
-                    }
+                it.lo = vec3{1e30f};
+                it.hi = vec3{-1e30f};
+                for (int k = 0; k < 8; ++k) {
+                    vec3 corner{k & 1 ? m->bounds_max.x : m->bounds_min.x, k & 2 ? m->bounds_max.y : m->bounds_min.y,
+                                k & 4 ? m->bounds_max.z : m->bounds_min.z};
+                    vec3 p = vec3(it.model * vec4(corner, 1.0f));
+                    it.lo = glm::min(it.lo, p);
+                    it.hi = glm::max(it.hi, p);
+                }
+                if (it.shadow) {
+                    lo = glm::min(lo, it.lo);
+                    hi = glm::max(hi, it.hi);
+                }
+                it.vao_key = key_of(r->id());
+                it.geometry = last_blend_version;
+                track(it);
                 items.push_back(it);
             } else if (auto* wa = dynamic_cast<const water*>(c.get())) {
                 const vec3 s = o.lossy_scale();
@@ -369,6 +466,17 @@ void gl_renderer::impl::collect(world& w, const camera_view& view) {
             ++it;
         }
     }
+    for (auto it = tracks.begin(); it != tracks.end();) {
+        if (it->second.seen_frame + 2 < frame)
+            it = tracks.erase(it);
+        else
+            ++it;
+    }
+    if (static_cache) {
+        plan_caches();
+        return;
+    }
+    caches_valid = false;
     shadow_on = shadow_fbo && lo.x <= hi.x;
     if (shadow_on) fit_shadow(lo, hi);
 }
@@ -394,9 +502,10 @@ void gl_renderer::impl::fit_shadow(vec3 lo, vec3 hi) {
 }
 
 void gl_renderer::impl::shadow_pass() {
+    sampled_shadow = shadow_tex;
     if (!shadow_on) return;
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-    glViewport(0, 0, kShadowSize, kShadowSize);
+    glViewport(0, 0, shadow_made, shadow_made);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -416,7 +525,7 @@ void gl_renderer::impl::shadow_pass() {
 
 // The footprint of whatever crosses the waterline, blurred twice: a near field
 // for the foam at the shore and a wide one for the shallows.
-void gl_renderer::impl::waterline_pass(const water_item& wi) {
+void gl_renderer::impl::waterline_pass(const water_item& wi, bool still_only) {
     const vec2 size = wi.size;
     float per = std::max(size.x, size.y) / kMaskTexel > kMaskMax ? std::max(size.x, size.y) / kMaskMax : kMaskTexel;
     int mw = std::max(16, static_cast<int>(size.x / per)), mh = std::max(16, static_cast<int>(size.y / per));
@@ -428,13 +537,7 @@ void gl_renderer::impl::waterline_pass(const water_item& wi) {
     far_blur.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
     far_rt.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
 
-    const vec2 o0 = vec2{wi.origin.x, wi.origin.z} - size * 0.5f;
-    mat4 top(0.0f);  // world (x, z) to the footprint's clip space
-    top[0][0] = 2.0f / size.x;
-    top[2][1] = 2.0f / size.y;
-    top[3][0] = -2.0f * o0.x / size.x - 1.0f;
-    top[3][1] = -2.0f * o0.y / size.y - 1.0f;
-    top[3][3] = 1.0f;
+    const mat4 top = footprint_view(wi);
 
     glBindFramebuffer(GL_FRAMEBUFFER, mask_rt.fbo);
     glViewport(0, 0, mw, mh);
@@ -447,6 +550,7 @@ void gl_renderer::impl::waterline_pass(const water_item& wi) {
     mask.set("u_top_vp", top);
     mask.set("u_band", vec2{kWaterlineBand.x + wi.origin.y, kWaterlineBand.y + wi.origin.y});
     for (const draw_item& it : items) {
+        if (still_only && it.moving) continue;
         mask.set("u_model", it.model);
         glBindVertexArray(it.vao);
         glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT, nullptr);
@@ -468,6 +572,15 @@ void gl_renderer::impl::waterline_pass(const water_item& wi) {
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(tris.size() / 3));
     }
 
+    blur_chain(mask_rt, blur_rt, near_rt, far_src, far_blur, far_rt, 2.0f);
+}
+
+// The footprint blurred twice: a near field for the foam at the shore and a
+// wide one at a quarter of the size for the shallows. `near_step`: texels of
+// `mask_src` between the near blur's taps.
+void gl_renderer::impl::blur_chain(const gl::target& mask_src, const gl::target& b1, const gl::target& near_dst,
+                                   const gl::target& f_src, const gl::target& f_blur, const gl::target& far_dst,
+                                   float near_step) {
     blur.use();
     blur.set("u_src", 0);
     glActiveTexture(GL_TEXTURE0);
@@ -480,13 +593,199 @@ void gl_renderer::impl::waterline_pass(const water_item& wi) {
         blur.set("u_gain", gain);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     };
-    const vec2 texel{1.0f / static_cast<float>(mw), 1.0f / static_cast<float>(mh)};
-    pass(mask_rt, blur_rt, {texel.x * 2.0f, 0}, 1.0f);
-    pass(blur_rt, near_rt, {0, texel.y * 2.0f}, 1.0f);
-    pass(near_rt, far_src, {0, 0}, 1.0f);  // downsample
-    const vec2 ftexel{1.0f / static_cast<float>(fw), 1.0f / static_cast<float>(fh)};
-    pass(far_src, far_blur, {ftexel.x * 2.0f, 0}, 1.0f);
-    pass(far_blur, far_rt, {0, ftexel.y * 2.0f}, 1.6f);
+    const vec2 texel{1.0f / static_cast<float>(mask_src.w), 1.0f / static_cast<float>(mask_src.h)};
+    pass(mask_src, b1, {texel.x * near_step, 0}, 1.0f);
+    pass(b1, near_dst, {0, texel.y * near_step}, 1.0f);
+    pass(near_dst, f_src, {0, 0}, 1.0f);  // downsample
+    const vec2 ftexel{1.0f / static_cast<float>(f_src.w), 1.0f / static_cast<float>(f_src.h)};
+    pass(f_src, f_blur, {ftexel.x * 2.0f, 0}, 1.0f);
+    pass(f_blur, far_dst, {0, ftexel.y * 2.0f}, 1.6f);
+}
+
+// ---- still-world caches -----------------------------------------------------------------
+
+void gl_renderer::impl::make_shadow_maps(int size) {
+    if (shadow_made == size) return;
+    for (GLuint f : {shadow_fbo, static_shadow_fbo})
+        if (f) glDeleteFramebuffers(1, &f);
+    for (GLuint t : {shadow_tex, static_shadow_tex})
+        if (t) glDeleteTextures(1, &t);
+    shadow_fbo = static_shadow_fbo = shadow_tex = static_shadow_tex = 0;
+    shadow_made = size;
+    caches_valid = false;
+    // Depth compared in hardware, 2x2 filtered.
+    auto make = [&](GLuint& tex, GLuint& fbo) {
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            glDeleteFramebuffers(1, &fbo);
+            fbo = 0;
+        }
+    };
+    make(shadow_tex, shadow_fbo);
+    make(static_shadow_tex, static_shadow_fbo);
+    if (!shadow_fbo || !static_shadow_fbo) {
+        if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+        shadow_fbo = 0;  // no shadows, everything else still draws
+        log::info("shadow map framebuffer incomplete: drawing without shadows");
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// Still or moving: a renderer is moving from the first frame its pose, mesh or
+// blended shape differs from the last, until it has kept still kSettleFrames.
+void gl_renderer::impl::track(draw_item& it) {
+    pose_track& t = tracks[it.vao_key];
+    if (t.seen_frame == 0) {
+        t.model = it.model;
+        t.vao = it.vao;
+        t.geometry = it.geometry;
+    } else if (t.model != it.model || t.vao != it.vao || t.geometry != it.geometry) {
+        t.model = it.model;
+        t.vao = it.vao;
+        t.geometry = it.geometry;
+        t.moved_frame = frame;
+    }
+    t.seen_frame = frame;
+    it.moving = t.moved_frame != 0 && frame - t.moved_frame < kSettleFrames;
+}
+
+// Whether the still set (which renderers, where, their meshes), the sea or the
+// shadow size changed since the caches were drawn: one hash of them a frame.
+void gl_renderer::impl::plan_caches() {
+    uint64_t h = 1469598103934665603ull;
+    still_lo = vec3{1e30f};
+    still_hi = vec3{-1e30f};
+    any_moving_caster = any_moving_footprint = false;
+    for (const draw_item& it : items) {
+        if (it.moving) {
+            any_moving_footprint = true;
+            any_moving_caster |= it.shadow && !it.transparent;
+            continue;
+        }
+        const bool casts = it.shadow && !it.transparent;
+        h = mix_hash(h, &it.vao_key, sizeof it.vao_key);
+        h = mix_hash(h, &it.vao, sizeof it.vao);
+        h = mix_hash(h, &it.count, sizeof it.count);
+        h = mix_hash(h, &casts, sizeof casts);
+        h = mix_hash(h, glm::value_ptr(it.model), sizeof(mat4));
+        if (it.shadow) {
+            still_lo = glm::min(still_lo, it.lo);
+            still_hi = glm::max(still_hi, it.hi);
+        }
+    }
+    for (const water_item& wi : waters) {
+        h = mix_hash(h, &wi.origin, sizeof wi.origin);
+        h = mix_hash(h, &wi.size, sizeof wi.size);
+        if (!wi.w->shores.empty()) h = mix_hash(h, wi.w->shores.data(), wi.w->shores.size() * sizeof(vec4));
+        break;  // only the first sea has shores
+    }
+    h = mix_hash(h, &shadow_made, sizeof shadow_made);
+    rebuild = !caches_valid || h != built_signature;
+    if (std::getenv("QM_DEBUG_CACHE")) {
+        size_t mv = 0;
+        for (const draw_item& it : items) mv += it.moving;
+        std::fprintf(stderr, "frame %llu items %zu moving %zu rebuild %d\n", (unsigned long long)frame, items.size(), mv, rebuild);
+    }
+    built_signature = h;
+    caches_valid = true;
+    shadow_on = shadow_fbo && still_lo.x <= still_hi.x;
+    if (shadow_on && rebuild) fit_shadow(still_lo, still_hi);
+}
+
+void gl_renderer::impl::draw_casters(bool moving) {
+    depth.use();
+    depth.set("u_light_vp", light_vp);
+    for (const draw_item& it : items) {
+        if (!it.shadow || it.transparent || it.moving != moving) continue;
+        depth.set("u_model", it.model);
+        glBindVertexArray(it.vao);
+        glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT, nullptr);
+    }
+}
+
+// The still casters' depth is kept; each frame copies it and adds the movers.
+void gl_renderer::impl::cached_shadow_pass() {
+    sampled_shadow = static_shadow_tex;
+    if (!shadow_on) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glViewport(0, 0, shadow_made, shadow_made);
+    if (rebuild) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_shadow_fbo);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        draw_casters(false);
+    }
+    if (any_moving_caster) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_shadow_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_fbo);
+        glBlitFramebuffer(0, 0, shadow_made, shadow_made, 0, 0, shadow_made, shadow_made, GL_DEPTH_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+        draw_casters(true);
+        sampled_shadow = shadow_tex;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void gl_renderer::impl::cached_waterline_pass(const water_item& wi) {
+    if (rebuild) waterline_pass(wi, true);
+    if (any_moving_footprint) moving_footprint_pass(wi);
+}
+
+// Movers' footprints at half the still footprint's resolution, blurred to the
+// same widths in metres; the sea adds them to the still ones.
+void gl_renderer::impl::moving_footprint_pass(const water_item& wi) {
+    const int mw = std::max(8, mask_rt.w / 2), mh = std::max(8, mask_rt.h / 2);
+    mov_mask.make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    mov_blur.make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    mov_near.make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    const int fw = far_rt.w, fh = far_rt.h;
+    mov_far_src.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    mov_far_blur.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    mov_far.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, mov_mask.fbo);
+    glViewport(0, 0, mw, mh);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    mask.use();
+    mask.set("u_top_vp", footprint_view(wi));
+    mask.set("u_band", vec2{kWaterlineBand.x + wi.origin.y, kWaterlineBand.y + wi.origin.y});
+    for (const draw_item& it : items) {
+        if (!it.moving) continue;
+        mask.set("u_model", it.model);
+        glBindVertexArray(it.vao);
+        glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT, nullptr);
+    }
+    blur_chain(mov_mask, mov_blur, mov_near, mov_far_src, mov_far_blur, mov_far, 1.0f);
+}
+
+void gl_renderer::impl::mark(const char* pass) {
+    if (!timing) return;
+    glFinish();
+    const auto now = std::chrono::steady_clock::now();
+    times.emplace_back(pass, std::chrono::duration<double, std::milli>(now - mark_at).count());
+    mark_at = now;
 }
 
 void gl_renderer::impl::set_lighting(gl::program& p, const camera_view& view) {
@@ -498,33 +797,34 @@ void gl_renderer::impl::set_lighting(gl::program& p, const camera_view& view) {
     p.set("u_fog_color", kFogColor);
     p.set("u_fog", vec2{view.far_clip * 0.35f, view.far_clip * 0.9f});
     p.set("u_shadow_on", shadow_on ? 1.0f : 0.0f);
-    p.set("u_shadow_texel", vec2{1.0f / kShadowSize});
+    p.set("u_shadow_texel", vec2{1.0f / static_cast<float>(shadow_made)});
     p.set("u_light_vp", light_vp);
     p.set("u_shadow_map", 1);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadow_tex);
+    glBindTexture(GL_TEXTURE_2D, sampled_shadow);
     glActiveTexture(GL_TEXTURE0);
 }
 
 void gl_renderer::impl::draw_meshes(const camera_view& view, bool transparent) {
-    mesh.use();
-    mesh.set("u_view_proj", view.projection * view.view);
-    set_lighting(mesh, view);
+    gl::program& prog = q.simple ? mesh_simple : mesh;
+    prog.use();
+    prog.set("u_view_proj", view.projection * view.view);
+    set_lighting(prog, view);
     vec3 tint = waters.empty() ? vec3{0.3f, 0.75f, 0.8f} : vec3(waters.front().w->shallow_color);
-    mesh.set("u_water_tint", tint);
+    prog.set("u_water_tint", tint);
     std::vector<const draw_item*> order;
     for (const draw_item& it : items)
         if (it.transparent == transparent) order.push_back(&it);
     if (transparent)
         std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->depth > b->depth; });
-    const GLint colors = mesh.loc("u_colors");
+    const GLint colors = prog.loc("u_colors");
     for (const draw_item* it : order) {
         // Recipes wind fronts counter-clockwise in a right-handed frame; the
         // left-handed view shows them clockwise, and a mirroring scale flips that again.
         glFrontFace(glm::determinant(glm::mat3(it->model)) < 0 ? GL_CCW : GL_CW);
-        mesh.set("u_model", it->model);
+        prog.set("u_model", it->model);
         glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it->model)));
-        glUniformMatrix3fv(mesh.loc("u_normal_mat"), 1, GL_FALSE, glm::value_ptr(nm));
+        glUniformMatrix3fv(prog.loc("u_normal_mat"), 1, GL_FALSE, glm::value_ptr(nm));
         glUniform4fv(colors, static_cast<GLsizei>(kMaxSlots), glm::value_ptr(it->colors[0]));
         glBindVertexArray(it->vao);
         glDrawElements(GL_TRIANGLES, it->count, GL_UNSIGNED_INT, nullptr);
@@ -533,6 +833,7 @@ void gl_renderer::impl::draw_meshes(const camera_view& view, bool transparent) {
 
 void gl_renderer::impl::draw_water(const camera_view& view, const water_item& wi, float time) {
     const water& wa = *wi.w;
+    gl::program& water_prog = q.simple ? water_simple : this->water_prog;
     water_prog.use();
     water_prog.set("u_view_proj", view.projection * view.view);
     set_lighting(water_prog, view);
@@ -550,6 +851,12 @@ void gl_renderer::impl::draw_water(const camera_view& view, const water_item& wi
     glBindTexture(GL_TEXTURE_2D, near_rt.tex);
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, far_rt.tex);
+    water_prog.set("u_moving_near", 4);
+    water_prog.set("u_moving_far", 5);
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, static_cache && any_moving_footprint ? mov_near.tex : zero_rt.tex);
+    glActiveTexture(GL_TEXTURE5);
+    glBindTexture(GL_TEXTURE_2D, static_cache && any_moving_footprint ? mov_far.tex : zero_rt.tex);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(water_vao);
     glDrawElements(GL_TRIANGLES, water_count, GL_UNSIGNED_INT, nullptr);
@@ -589,54 +896,69 @@ void gl_renderer::impl::draw_particles(const camera_view& view, const std::vecto
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particle_verts.size() / 13));
 }
 
+// The scene goes to the window directly, or through an offscreen buffer when
+// it is multisampled or drawn at less than the window's size.
 void gl_renderer::impl::bind_main_target(int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
     GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    if (!multisample || samples > 0 || max_samples < 2) {
-        msaa_samples = 0;
-        return;  // not wanted, the window is multisampled itself, or nothing can be
-    }
-    int want = std::min(4, static_cast<int>(max_samples));
-    if (!msaa_fbo || msaa_w != w || msaa_h != h || msaa_samples != want) {
+    // Not wanted, the window is multisampled itself, or nothing can be.
+    const int want = !multisample || samples > 0 || max_samples < 2 ? 0 : std::min(q.samples, static_cast<int>(max_samples));
+    const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * q.scale)));
+    const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * q.scale)));
+    scene_w = w;
+    scene_h = h;
+    offscreen_scene = false;
+    if (want == 0 && sw == w && sh == h) return;
+    if (!msaa_fbo || msaa_w != sw || msaa_h != sh || msaa_samples != want) {
         if (!msaa_fbo) {
             glGenFramebuffers(1, &msaa_fbo);
             glGenRenderbuffers(1, &msaa_color);
             glGenRenderbuffers(1, &msaa_depth);
         }
         glBindRenderbuffer(GL_RENDERBUFFER, msaa_color);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_RGBA8, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_RGBA8, sw, sh);
         glBindRenderbuffer(GL_RENDERBUFFER, msaa_depth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_DEPTH_COMPONENT24, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_DEPTH_COMPONENT24, sw, sh);
         glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaa_color);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaa_depth);
-        msaa_w = w;
-        msaa_h = h;
+        msaa_w = sw;
+        msaa_h = sh;
         msaa_samples = want;
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            msaa_samples = 0;
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            return;
-        }
+        msaa_ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
+    if (!msaa_ok) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    scene_w = sw;
+    scene_h = sh;
+    offscreen_scene = true;
     glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
 }
 
 // A multisampled resolve must match formats exactly, and the window's may
-// differ (RGB8, RGB565): resolve into RGBA8 first, then copy to the window.
+// differ (RGB8, RGB565): resolve into RGBA8 first, then copy to the window,
+// scaled up when the scene was drawn smaller.
 void gl_renderer::impl::resolve(int w, int h) {
-    if (!msaa_samples) return;
-    resolved.make(w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.fbo);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved.fbo);
+    if (!offscreen_scene) return;
+    GLuint src = msaa_fbo;
+    if (msaa_samples > 0) {
+        resolved.make(scene_w, scene_h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.fbo);
+        glBlitFramebuffer(0, 0, scene_w, scene_h, 0, 0, scene_w, scene_h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        src = resolved.fbo;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const bool scaled = scene_w != w || scene_h != h;
+    glBlitFramebuffer(0, 0, scene_w, scene_h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    offscreen_scene = false;
 }
 
 // ---- public ---------------------------------------------------------------------------
@@ -670,14 +992,29 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
     if (fb_w <= 0 || fb_h <= 0) return;
     impl& m = *m_;
     ++m.frame;
+    m.times.clear();
+    if (m.timing) {
+        glFinish();
+        m.mark_at = std::chrono::steady_clock::now();
+    }
+    m.make_shadow_maps(m.static_cache ? m.q.shadow_size : kShadowSize);
     const float aspect = static_cast<float>(fb_w) / static_cast<float>(fb_h);
     const camera_view view = main_camera_view(w, aspect);
     m.collect(w, view);
-    m.shadow_pass();
-    if (!m.waters.empty()) m.waterline_pass(m.waters.front());
+    m.mark("collect");
+    if (m.static_cache) {
+        m.cached_shadow_pass();
+        m.mark("shadows");
+        if (!m.waters.empty()) m.cached_waterline_pass(m.waters.front());
+    } else {
+        m.shadow_pass();
+        m.mark("shadows");
+        if (!m.waters.empty()) m.waterline_pass(m.waters.front(), false);
+    }
+    m.mark("waterline");
 
     m.bind_main_target(fb_w, fb_h);
-    glViewport(0, 0, fb_w, fb_h);
+    glViewport(0, 0, m.scene_w, m.scene_h);
     glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -688,24 +1025,38 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
     m.sky.set("u_bottom", kSkyBottom);
     glBindVertexArray(m.empty_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    m.mark("sky");
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);  // thin recipe parts have two sides
     glCullFace(GL_BACK);
     m.draw_meshes(view, false);
+    m.mark("opaque");
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const float time = static_cast<float>(std::fmod(w.time(), 3600.0));
     glDisable(GL_CULL_FACE);
     for (const water_item& wi : m.waters) m.draw_water(view, wi, time);
+    m.mark("sea");
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     m.draw_meshes(view, true);
     glFrontFace(GL_CCW);
     glDisable(GL_CULL_FACE);
     m.draw_particles(view, m.effects, false);
+    m.mark("transparent");
 
+    // A scene drawn smaller goes up to the window's size before the vignette
+    // and the UI, which stay sharp.
+    const bool scaled = m.offscreen_scene && (m.scene_w != fb_w || m.scene_h != fb_h);
+    if (scaled) {
+        m.resolve(fb_w, fb_h);
+        glViewport(0, 0, fb_w, fb_h);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        m.mark("upscale");
+    }
     glDisable(GL_DEPTH_TEST);
     m.vignette.use();
     m.vignette.set("u_aspect", aspect);
@@ -716,11 +1067,30 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
         flat.projection = proj;
         m.draw_particles(flat, list, true);
     });
+    m.mark("ui");
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     m.resolve(fb_w, fb_h);
     glBindVertexArray(0);
+    if (!scaled) m.mark("resolve");
 }
+
+void gl_renderer::set_quality(int level) {
+    const quality_preset p = preset_of(level);
+    if (p.scale != m_->q.scale || p.samples != m_->q.samples || p.shadow_size != m_->q.shadow_size ||
+        p.simple != m_->q.simple)
+        log::info(std::string("drawing at ") + quality_name(level) + " quality");
+    m_->q = p;
+}
+
+void gl_renderer::set_static_cache(bool on) {
+    m_->static_cache = on;
+    m_->caches_valid = false;
+}
+
+void gl_renderer::set_pass_timing(bool on) { m_->timing = on; }
+
+const std::vector<std::pair<std::string, double>>& gl_renderer::pass_times() const { return m_->times; }
 
 bool gl_renderer::save_png(const std::string& path, int w, int h) {
     if (w <= 0 || h <= 0) return false;

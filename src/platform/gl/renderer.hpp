@@ -4,6 +4,8 @@
 // the screen-space layer. Needs a current GL context for its whole life.
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qm {
 
@@ -31,7 +33,20 @@ public:
     /// multisampling for frame rate there.
     bool software() const;
     /// Multisampling (4x, through an offscreen buffer) on or off; on by default.
+    /// Off wins over a quality level that multisamples.
     void set_multisample(bool on);
+    /// What a frame may spend (kQualityLow..kQualityHigh, platform/quality.hpp):
+    /// the scale the 3D scene is drawn at, multisampling, the shadow map's
+    /// size and the sea's detail. High by default.
+    void set_quality(int level);
+    /// The sun's depth of everything still and the shore footprint it makes
+    /// are drawn once and again only when the still set changes (on by
+    /// default); off redraws both every frame, as a benchmark's reference.
+    void set_static_cache(bool on);
+    /// With timing on, each pass of a frame ends with glFinish and
+    /// pass_times() lists the last frame's passes with their milliseconds.
+    void set_pass_timing(bool on);
+    const std::vector<std::pair<std::string, double>>& pass_times() const;
 
 private:
     struct impl;

@@ -3,7 +3,7 @@
 namespace qm::gl::shaders {
 
 // Shared by the lit programs: soft shadows (hardware 2x2 compare at 12 disc
-// taps) and the sky/ground/sun model.
+// taps, 4 when QM_SIMPLE is defined) and the sky/ground/sun model.
 #define QM_LIGHTING                                                                                 \
     "uniform highp sampler2DShadow u_shadow_map;\n"                                                 \
     "uniform float u_shadow_on;\n"                                                                  \
@@ -23,9 +23,15 @@ namespace qm::gl::shaders {
     "  vec3 p = sc.xyz / sc.w * 0.5 + 0.5;\n"                                                       \
     "  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;\n"       \
     "  float s = 0.0;\n"                                                                            \
+    "#ifdef QM_SIMPLE\n"                                                                            \
+    "  for (int i = 0; i < 4; ++i)\n"                                                               \
+    "    s += texture(u_shadow_map, vec3(p.xy + k_disc[i * 3] * u_shadow_texel * 1.8, p.z - bias));\n" \
+    "  return s / 4.0;\n"                                                                           \
+    "#else\n"                                                                                       \
     "  for (int i = 0; i < 12; ++i)\n"                                                              \
     "    s += texture(u_shadow_map, vec3(p.xy + k_disc[i] * u_shadow_texel * 1.8, p.z - bias));\n"  \
     "  return s / 12.0;\n"                                                                          \
+    "#endif\n"                                                                                      \
     "}\n"                                                                                           \
     "vec3 apply_fog(vec3 c, vec3 world) {\n"                                                        \
     "  float d = length(u_eye - world);\n"                                                          \
@@ -199,6 +205,8 @@ void main() {
 const char* const water_fs = "#version 300 es\nprecision highp float;\n" QM_LIGHTING R"(
 uniform sampler2D u_near;
 uniform sampler2D u_far;
+uniform sampler2D u_moving_near;
+uniform sampler2D u_moving_far;
 uniform vec3 u_deep;
 uniform vec3 u_shallow;
 uniform vec3 u_foam;
@@ -209,10 +217,24 @@ in vec2 v_uv;
 in vec4 v_shadow;
 out vec4 frag;
 
+#ifdef QM_SIMPLE
+// Hashes without a sine: the same kind of noise for a fraction of the work.
+float hash(vec2 p) {
+  vec3 q = fract(vec3(p.xyx) * 0.1031);
+  q += dot(q, q.yzx + 33.33);
+  return fract((q.x + q.y) * q.z);
+}
+vec2 hash2(vec2 p) {
+  vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
+  q += dot(q, q.yzx + 33.33);
+  return fract((q.xx + q.yz) * q.zy);
+}
+#else
 float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 vec2 hash2(vec2 p) {
   return fract(sin(vec2(dot(p, vec2(127.1, 311.7)), dot(p, vec2(269.5, 183.3)))) * 43758.5453);
 }
+#endif
 float noise(vec2 p) {
   vec2 i = floor(p), f = fract(p);
   vec2 u = f * f * (3.0 - 2.0 * f);
@@ -228,13 +250,20 @@ vec2 wave_slope(vec2 p, float t) {
 void main() {
   vec2 p = v_world.xz;
   float t = u_time;
-  float near = texture(u_near, v_uv).r;
-  float far = texture(u_far, v_uv).r;
+  // The still shore's footprint and that of whatever moves (boats), added.
+  float near = min(texture(u_near, v_uv).r + texture(u_moving_near, v_uv).r, 1.0);
+  float far = min(texture(u_far, v_uv).r + texture(u_moving_far, v_uv).r, 1.0);
 
   // Small ripples on top of the long waves.
   vec2 rp = p * 1.3;
+#ifdef QM_SIMPLE
+  // Two lookups instead of four: the difference of two shifted fields.
+  float r0 = noise(rp + vec2(t * 0.35, t * 0.2)), r1 = noise(rp + vec2(3.1, 0.7 + t * 0.3));
+  vec2 ripple = vec2(r0 - r1, r1 - noise(rp * 0.77 + vec2(1.7, t * 0.25)));
+#else
   vec2 ripple = vec2(noise(rp + vec2(t * 0.35, t * 0.2)) - noise(rp + vec2(0.7, 0.0) + vec2(t * 0.35, t * 0.2)),
                      noise(rp + vec2(3.1, t * 0.3)) - noise(rp + vec2(3.1, 0.7 + t * 0.3)));
+#endif
   vec2 slope = wave_slope(p, t) + ripple * 0.22;
   vec3 n = normalize(vec3(-slope.x, 1.0, -slope.y));
   vec3 v = normalize(u_eye - v_world);
