@@ -9,8 +9,9 @@
 //           4x multisampling, 2048² shadows, the full sea
 //   after   the frame as the game draws it now (the quality level named by
 //           --quality, auto by default, which settles during the warm-up)
-// Each prints the median and worst frame and the median cost of each pass
-// (a pass is bracketed by glFinish, so their sum is a little above a frame).
+// Each prints the median and worst frame, then the median cost of each pass
+// from as many frames again drawn with a glFinish after every pass (their sum
+// is above a frame: each finish waits for the GL's threads to drain).
 //
 //   render_bench [--frames N] [--quality auto|low|medium|high] [--only before|after]
 //                [--shots DIR]   (PNGs of the last frame of each configuration)
@@ -100,11 +101,13 @@ int run(int frames, qm::quality_mode mode, const std::string& only, const std::s
                                           1.0 / 60);
                 renderer.set_static_cache(!c.before);
                 renderer.set_quality(ladder.level());
-                renderer.set_pass_timing(true);
                 // The warm-up uploads the meshes, fills the caches and lets an
                 // automatic ladder find its level.
-                const int warm = c.before ? 5 : 90;
-                for (int i = 0; i < warm + frames; ++i) {
+                const int warm = 90;  // the same moment of the scene in both
+                // Frames are timed whole first, then again pass by pass (the
+                // glFinish between passes costs a little of its own).
+                for (int i = 0; i < warm + 2 * frames; ++i) {
+                    renderer.set_pass_timing(i >= warm + frames);
                     s.world.step(qm::world::fixed_step);
                     const auto t0 = clock_type::now();
                     renderer.draw(s.world, fb.x, fb.y);
@@ -114,7 +117,10 @@ int run(int frames, qm::quality_mode mode, const std::string& only, const std::s
                         if (!c.before && ladder.add_frame(ms / 1000.0)) renderer.set_quality(ladder.level());
                         continue;
                     }
-                    r.frames.push_back(ms);
+                    if (i < warm + frames) {
+                        r.frames.push_back(ms);
+                        continue;
+                    }
                     for (const auto& [name, t] : renderer.pass_times()) {
                         if (!r.passes.count(name)) r.pass_order.push_back(name);
                         r.passes[name].push_back(t);

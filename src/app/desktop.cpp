@@ -1,9 +1,12 @@
 #include "app/desktop.hpp"
 
+#include <algorithm>
 #include <chrono>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "app/session.hpp"
 #include "platform/backends/openal_audio.hpp"
@@ -12,6 +15,7 @@
 #include "platform/font.hpp"
 #include "platform/frame_clock.hpp"
 #include "platform/gl/renderer.hpp"
+#include "platform/quality.hpp"
 #include "platform/scene_file.hpp"
 #include "platform/sprites.hpp"
 
@@ -21,6 +25,29 @@ namespace {
 // A frame longer than this (a stall, a dragged window) catches up only this
 // much game time; the rest is dropped.
 constexpr double kLongestFrame = 0.1;
+
+// The session's drawn frames in tenths of a millisecond (up to a second),
+// for the log's summary at exit: "frames: median 4.2 ms, worst 40.1 ms ...".
+struct frame_costs {
+    std::vector<uint32_t> tenths = std::vector<uint32_t>(10001, 0);
+    uint64_t count = 0;
+    double worst = 0;
+    void add(double ms) {
+        ++tenths[static_cast<size_t>(std::clamp(ms * 10.0, 0.0, 10000.0))];
+        ++count;
+        worst = std::max(worst, ms);
+    }
+    std::string summary() const {
+        if (count == 0) return "frames: none drawn";
+        uint64_t seen = 0;
+        size_t med = 0;
+        while (med < tenths.size() && (seen += tenths[med]) * 2 < count) ++med;
+        char line[128];
+        std::snprintf(line, sizeof line, "frames: median %.1f ms, worst %.1f ms of drawing, %llu drawn",
+                      static_cast<double>(med) / 10.0, worst, static_cast<unsigned long long>(count));
+        return line;
+    }
+};
 }  // namespace
 
 int run_desktop(const options& o) {
@@ -76,6 +103,16 @@ int run_desktop(const options& o) {
             renderer.set_multisample(false);
             qm::log::info("software GL: drawing without multisampling");
         }
+        // One frame a display refresh: waiting for it costs nothing, drawing
+        // more would only burn a core (and a phone's battery).
+        const int rate = o.max_fps > 0 ? o.max_fps : (window.refresh_rate() > 0 ? window.refresh_rate() : 60);
+        const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / rate));
+        qm::quality_ladder ladder(o.quality, renderer.software(), 1.0 / rate);
+        renderer.set_quality(ladder.level());
+        qm::log::info("drawing at most " + std::to_string(rate) + " frames a second, quality " +
+                      qm::quality_name(ladder.level()) + (ladder.automatic() ? " (auto)" : ""));
+        frame_costs costs;
+        auto next_frame = clock::now();
         glm::ivec2 size = window.size();
         qm::set_window_size(s.world, size.x, size.y);
 
@@ -94,15 +131,33 @@ int run_desktop(const options& o) {
             // between steps, where a 60 Hz display's jitter of a fraction of
             // a millisecond makes no frame of none or two steps.
             steps.advance(s.world, frames == 0 ? 1.5 * qm::world::fixed_step : dt);
+            // Minimised or hidden: the game goes on (boats keep earning), unseen.
+            if (!window.drawable()) {
+                next_frame = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                                std::chrono::duration<double>(qm::world::fixed_step));
+                std::this_thread::sleep_until(next_frame);
+                continue;
+            }
             glm::ivec2 fb = window.framebuffer_size();
+            const auto drawing = clock::now();
             renderer.draw(s.world, fb.x, fb.y);
             window.swap();
+            const double cost = std::chrono::duration<double>(clock::now() - drawing).count();
+            costs.add(cost * 1000.0);
+            if (ladder.add_frame(cost)) renderer.set_quality(ladder.level());
             if (++frames == 1) {
                 const double ms = std::chrono::duration<double, std::milli>(clock::now() - started).count();
                 qm::log::info("first frame on screen " + std::to_string(static_cast<int>(ms)) + " ms after start");
             }
             if (o.quit_after_frames > 0 && frames >= o.quit_after_frames) break;
+            // The next frame is due a period after this one was; a late frame
+            // starts the count again rather than rushing to catch up.
+            next_frame += period;
+            const auto now_after = clock::now();
+            if (next_frame < now_after) next_frame = now_after;
+            std::this_thread::sleep_until(next_frame);
         }
+        qm::log::info(costs.summary());
     }
     return 0;
 }

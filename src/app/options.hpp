@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/quality.hpp"
+
 namespace app {
 
 struct options {
@@ -25,7 +27,9 @@ struct options {
     double hours = 4;            // game time, hours
     double taps_per_second = 0;  // taps on random lane boats
     std::string report;          // JSON report file; empty: summary only
-    long long quit_after_frames = 0;  // desktop: quit after this many frames (0: play on)
+    long long quit_after_frames = 0;
+    qm::quality_mode quality = qm::quality_mode::automatic;
+    int max_fps = 0;  // desktop: frames a second at most; 0: the display's rate  // desktop: quit after this many frames (0: play on)
 };
 
 /// Parses argv; on a wrong flag returns nullopt and sets `error` to one line.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -71,6 +69,7 @@ struct draw_item {
     uint64_t vao_key = 0;   // the mesh renderer's id
     uint32_t geometry = 0;  // version of its blended vertices
     vec3 lo{0.0f}, hi{0.0f};  // world bounds
+    vec3 mesh_lo{0.0f}, mesh_hi{0.0f};  // the mesh's own bounds
 };
 
 // What the renderer last saw of one mesh renderer, to tell still from moving.
@@ -92,7 +91,7 @@ struct quality_preset {
 
 quality_preset preset_of(int level) {
     switch (level) {
-        case kQualityLow: return {0.75f, 0, 1024, true};
+        case kQualityLow: return {0.6f, 0, 1024, true};
         case kQualityMedium: return {1.0f, 0, 2048, true};
         default: return {1.0f, 4, kShadowSize, false};
     }
@@ -191,8 +190,10 @@ struct gl_renderer::impl {
     bool rebuild = true;  // this frame redraws the caches
     bool any_moving_caster = false, any_moving_footprint = false;
     vec3 still_lo{1e30f}, still_hi{-1e30f};
-    gl::target mov_mask, mov_blur, mov_near, mov_far_src, mov_far_blur, mov_far, zero_rt;
+    gl::target mov_mask, mov_blur, mov_near, mov_far_blur, mov_far, zero_rt;
     GLuint sampled_shadow = 0;  // the map the lit programs read this frame
+    std::vector<float> proxy_verts;
+    std::vector<glm::ivec4> mover_rects;  // texels of the working map where movers were drawn
     uint32_t last_blend_version = 0;
     // Pass timing (benchmarks): each pass ends with glFinish.
     bool timing = false;
@@ -224,7 +225,7 @@ struct gl_renderer::impl {
     void cached_waterline_pass(const water_item& wi);
     void moving_footprint_pass(const water_item& wi);
     void mark(const char* pass);
-    void blur_chain(const gl::target& mask_src, const gl::target& b1, const gl::target& near_dst, const gl::target& f_src,
+    void blur_chain(const gl::target& mask_src, const gl::target& b1, const gl::target& near_dst, const gl::target* f_src,
                     const gl::target& f_blur, const gl::target& far_dst, float near_step);
     void set_lighting(gl::program& p, const camera_view& view);
     void draw_meshes(const camera_view& view, bool transparent);
@@ -324,7 +325,7 @@ void gl_renderer::impl::release() {
     }
     blends.clear();
     for (auto* t : {&mask_rt, &blur_rt, &near_rt, &far_src, &far_blur, &far_rt, &resolved, &mov_mask, &mov_blur, &mov_near,
-                    &mov_far_src, &mov_far_blur, &mov_far, &zero_rt})
+                    &mov_far_blur, &mov_far, &zero_rt})
         t->release();
     GLuint vaos[] = {empty_vao, water_vao, particle_vao, shore_vao};
     glDeleteVertexArrays(4, vaos);
@@ -431,6 +432,8 @@ void gl_renderer::impl::collect(world& w, const camera_view& view) {
                 }
                 vec3 at = vec3(it.model[3]);
                 it.depth = glm::dot(at - view.eye, view.forward);
+                it.mesh_lo = m->bounds_min;
+                it.mesh_hi = m->bounds_max;
                 it.lo = vec3{1e30f};
                 it.hi = vec3{-1e30f};
                 for (int k = 0; k < 8; ++k) {
@@ -572,14 +575,15 @@ void gl_renderer::impl::waterline_pass(const water_item& wi, bool still_only) {
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(tris.size() / 3));
     }
 
-    blur_chain(mask_rt, blur_rt, near_rt, far_src, far_blur, far_rt, 2.0f);
+    blur_chain(mask_rt, blur_rt, near_rt, &far_src, far_blur, far_rt, 2.0f);
 }
 
 // The footprint blurred twice: a near field for the foam at the shore and a
 // wide one at a quarter of the size for the shallows. `near_step`: texels of
-// `mask_src` between the near blur's taps.
+// `mask_src` between the near blur's taps; without `f_src` the near field is
+// at the far one's size already and is not downsampled.
 void gl_renderer::impl::blur_chain(const gl::target& mask_src, const gl::target& b1, const gl::target& near_dst,
-                                   const gl::target& f_src, const gl::target& f_blur, const gl::target& far_dst,
+                                   const gl::target* f_src, const gl::target& f_blur, const gl::target& far_dst,
                                    float near_step) {
     blur.use();
     blur.set("u_src", 0);
@@ -596,9 +600,10 @@ void gl_renderer::impl::blur_chain(const gl::target& mask_src, const gl::target&
     const vec2 texel{1.0f / static_cast<float>(mask_src.w), 1.0f / static_cast<float>(mask_src.h)};
     pass(mask_src, b1, {texel.x * near_step, 0}, 1.0f);
     pass(b1, near_dst, {0, texel.y * near_step}, 1.0f);
-    pass(near_dst, f_src, {0, 0}, 1.0f);  // downsample
-    const vec2 ftexel{1.0f / static_cast<float>(f_src.w), 1.0f / static_cast<float>(f_src.h)};
-    pass(f_src, f_blur, {ftexel.x * 2.0f, 0}, 1.0f);
+    if (f_src) pass(near_dst, *f_src, {0, 0}, 1.0f);  // downsample
+    const gl::target& fs = f_src ? *f_src : near_dst;
+    const vec2 ftexel{1.0f / static_cast<float>(fs.w), 1.0f / static_cast<float>(fs.h)};
+    pass(fs, f_blur, {ftexel.x * 2.0f, 0}, 1.0f);
     pass(f_blur, far_dst, {0, ftexel.y * 2.0f}, 1.6f);
 }
 
@@ -695,11 +700,6 @@ void gl_renderer::impl::plan_caches() {
     }
     h = mix_hash(h, &shadow_made, sizeof shadow_made);
     rebuild = !caches_valid || h != built_signature;
-    if (std::getenv("QM_DEBUG_CACHE")) {
-        size_t mv = 0;
-        for (const draw_item& it : items) mv += it.moving;
-        std::fprintf(stderr, "frame %llu items %zu moving %zu rebuild %d\n", (unsigned long long)frame, items.size(), mv, rebuild);
-    }
     built_signature = h;
     caches_valid = true;
     shadow_on = shadow_fbo && still_lo.x <= still_hi.x;
@@ -727,16 +727,38 @@ void gl_renderer::impl::cached_shadow_pass() {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
     glViewport(0, 0, shadow_made, shadow_made);
+    auto copy = [&](glm::ivec4 r) {  // x0, y0, x1, y1 in texels
+        glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    };
     if (rebuild) {
         glBindFramebuffer(GL_FRAMEBUFFER, static_shadow_fbo);
         glClear(GL_DEPTH_BUFFER_BIT);
         draw_casters(false);
+        mover_rects.clear();
+        mover_rects.push_back({0, 0, shadow_made, shadow_made});
     }
     if (any_moving_caster) {
+        // Only where movers were drawn last time does the copy differ from
+        // the still map: those rectangles are put back, then the movers drawn.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_shadow_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_fbo);
-        glBlitFramebuffer(0, 0, shadow_made, shadow_made, 0, 0, shadow_made, shadow_made, GL_DEPTH_BUFFER_BIT,
-                          GL_NEAREST);
+        for (const glm::ivec4& r : mover_rects) copy(r);
+        mover_rects.clear();
+        const float n = static_cast<float>(shadow_made);
+        for (const draw_item& it : items) {
+            if (!it.moving || !it.shadow || it.transparent) continue;
+            vec2 lo{1e30f}, hi{-1e30f};
+            for (int k = 0; k < 8; ++k) {
+                vec3 c{k & 1 ? it.hi.x : it.lo.x, k & 2 ? it.hi.y : it.lo.y, k & 4 ? it.hi.z : it.lo.z};
+                vec4 p = light_vp * vec4(c, 1.0f);
+                vec2 t = (vec2(p) / p.w * 0.5f + 0.5f) * n;
+                lo = glm::min(lo, t);
+                hi = glm::max(hi, t);
+            }
+            glm::ivec4 r{std::floor(lo.x) - 2, std::floor(lo.y) - 2, std::ceil(hi.x) + 2, std::ceil(hi.y) + 2};
+            r = glm::clamp(r, glm::ivec4(0), glm::ivec4(shadow_made));
+            if (r.z > r.x && r.w > r.y) mover_rects.push_back(r);
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
         draw_casters(true);
         sampled_shadow = shadow_tex;
@@ -749,15 +771,15 @@ void gl_renderer::impl::cached_waterline_pass(const water_item& wi) {
     if (any_moving_footprint) moving_footprint_pass(wi);
 }
 
-// Movers' footprints at half the still footprint's resolution, blurred to the
-// same widths in metres; the sea adds them to the still ones.
+// Movers' footprints at the wide field's resolution (a quarter of the still
+// footprint's), blurred to the same widths in metres; the sea adds them to
+// the still ones. Blurring costs by the texel, and movers are small.
 void gl_renderer::impl::moving_footprint_pass(const water_item& wi) {
-    const int mw = std::max(8, mask_rt.w / 2), mh = std::max(8, mask_rt.h / 2);
+    const int mw = far_rt.w, mh = far_rt.h;
     mov_mask.make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
     mov_blur.make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
     mov_near.make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
-    const int fw = far_rt.w, fh = far_rt.h;
-    mov_far_src.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    const int fw = mw, fh = mh;
     mov_far_blur.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
     mov_far.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
 
@@ -768,16 +790,35 @@ void gl_renderer::impl::moving_footprint_pass(const water_item& wi) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
+    // Each mover that reaches into the band is drawn as the ellipse inside
+    // its bounds at the waterline: at a metre a texel and blurred over two,
+    // a hull's outline and that ellipse give the same foam, for a few
+    // triangles instead of the whole mesh.
+    const vec2 band{kWaterlineBand.x + wi.origin.y, kWaterlineBand.y + wi.origin.y};
+    constexpr int kSeg = 16;
+    std::vector<float>& tris = proxy_verts;
+    tris.clear();
+    for (const draw_item& it : items) {
+        if (!it.moving || it.hi.y < band.x || it.lo.y > band.y) continue;
+        const vec3 c = (it.mesh_lo + it.mesh_hi) * 0.5f, e = (it.mesh_hi - it.mesh_lo) * 0.5f;
+        const vec3 centre = vec3(it.model * vec4(c, 1.0f));
+        const vec3 ax = vec3(it.model[0]) * e.x, az = vec3(it.model[2]) * e.z;
+        const float y = std::clamp(wi.origin.y, std::max(it.lo.y, band.x), std::min(it.hi.y, band.y));
+        for (int i = 0; i < kSeg; ++i) {
+            const float a0 = 6.2831853f * static_cast<float>(i) / kSeg, a1 = 6.2831853f * static_cast<float>(i + 1) / kSeg;
+            const vec3 p0 = centre + ax * std::cos(a0) + az * std::sin(a0), p1 = centre + ax * std::cos(a1) + az * std::sin(a1);
+            tris.insert(tris.end(), {centre.x, y, centre.z, p0.x, y, p0.z, p1.x, y, p1.z});
+        }
+    }
     mask.use();
     mask.set("u_top_vp", footprint_view(wi));
-    mask.set("u_band", vec2{kWaterlineBand.x + wi.origin.y, kWaterlineBand.y + wi.origin.y});
-    for (const draw_item& it : items) {
-        if (!it.moving) continue;
-        mask.set("u_model", it.model);
-        glBindVertexArray(it.vao);
-        glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT, nullptr);
-    }
-    blur_chain(mov_mask, mov_blur, mov_near, mov_far_src, mov_far_blur, mov_far, 1.0f);
+    mask.set("u_band", band);
+    mask.set("u_model", mat4(1.0f));
+    glBindVertexArray(shore_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, shore_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(tris.size() * sizeof(float)), tris.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(tris.size() / 3));
+    blur_chain(mov_mask, mov_blur, mov_near, nullptr, mov_far_blur, mov_far, 2.0f * static_cast<float>(mw) / static_cast<float>(mask_rt.w));
 }
 
 void gl_renderer::impl::mark(const char* pass) {
@@ -1047,9 +1088,15 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
     m.draw_particles(view, m.effects, false);
     m.mark("transparent");
 
-    // A scene drawn smaller goes up to the window's size before the vignette
-    // and the UI, which stay sharp.
+    // A scene drawn smaller takes the vignette at its own size and goes up to
+    // the window's before the UI, which stays sharp.
     const bool scaled = m.offscreen_scene && (m.scene_w != fb_w || m.scene_h != fb_h);
+    glDisable(GL_DEPTH_TEST);
+    m.vignette.use();
+    m.vignette.set("u_aspect", aspect);
+    glBindVertexArray(m.empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    m.mark("vignette");
     if (scaled) {
         m.resolve(fb_w, fb_h);
         glViewport(0, 0, fb_w, fb_h);
@@ -1057,11 +1104,6 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         m.mark("upscale");
     }
-    glDisable(GL_DEPTH_TEST);
-    m.vignette.use();
-    m.vignette.set("u_aspect", aspect);
-    glBindVertexArray(m.empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
     m.ui_layer.draw(w, fb_w, fb_h, [&](const mat4& proj, const std::vector<const particle_effect*>& list) {
         camera_view flat;
         flat.projection = proj;
