@@ -212,6 +212,45 @@ protected:
     world w_;
 };
 
+// Largest difference of one channel between two frames, 0..255.
+int max_difference(const image& a, const image& b) {
+    if (a.px.size() != b.px.size()) return 256;
+    int worst = 0;
+    for (size_t i = 0; i < a.px.size(); ++i) worst = std::max(worst, std::abs(int(a.px[i]) - int(b.px[i])));
+    return worst;
+}
+
+// The still-world caches (shadows, shore footprint) draw what a full redraw
+// draws, and follow the world: a still prop hidden, a mover moving.
+TEST_F(render_smoke_test, the_still_caches_draw_what_a_full_redraw_does_and_follow_changes) {
+    build_test_world();
+    auto both = [&](const std::string& name) {
+        renderer_->set_static_cache(true);
+        image cached = shoot(w_, name + "_cached");
+        renderer_->set_static_cache(false);
+        image full = shoot(w_, name + "_full");
+        renderer_->set_static_cache(true);
+        EXPECT_LE(max_difference(cached, full), 2) << name;
+        return cached;
+    };
+    image first = both("first");
+    // Frames with nothing changed reuse the caches.
+    shoot(w_, "again");
+    image again = shoot(w_, "again");
+    EXPECT_LE(max_difference(first, again), 2);
+    object* island = w_.find("island");
+    ASSERT_NE(island, nullptr);
+    island->show(false);
+    image hidden = shoot(w_, "hidden");
+    renderer_->set_static_cache(false);
+    image hidden_full = shoot(w_, "hidden_full");
+    renderer_->set_static_cache(true);
+    EXPECT_GT(max_difference(first, hidden), 40) << "the island is gone, with its shadow and shore";
+    EXPECT_LE(max_difference(hidden, hidden_full), 2);
+    island->show(true);
+    both("shown again");
+}
+
 TEST_F(render_smoke_test, the_frame_shows_the_world_where_the_camera_math_puts_it) {
     build_test_world();
     image img = shoot(w_, "smoke_world");
