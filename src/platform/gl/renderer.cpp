@@ -27,6 +27,7 @@ constexpr size_t kMaxSlots = 32;  // colours per mesh the shader takes
 constexpr float kMaskTexel = 0.25f;   // metres per texel of the waterline footprint
 constexpr int kMaskMax = 1024;        // texels along the longer side
 constexpr int kWaterGrid = 160;       // cells along each side of the sea plane
+constexpr int kWaterGridSimple = 64;  // the same for the cheap sea (waves are metres long)
 constexpr vec2 kWaterlineBand{-0.35f, 1.2f};  // heights (m) whose geometry makes shores
 // A renderer whose pose or shape has not changed for this many frames counts
 // as still: its shadow and shore footprint are drawn once into the caches.
@@ -156,6 +157,35 @@ mat4 footprint_view(const water_item& wi) {
     return top;
 }
 
+// The sea: a grid of (x, z) in -0.5..0.5, scaled to the water's size.
+void make_water_grid(int cells, GLuint& vao, GLuint& vbo, GLuint& ibo, GLsizei& count) {
+    std::vector<float> grid;
+    std::vector<uint32_t> idx;
+    for (int z = 0; z <= cells; ++z)
+        for (int x = 0; x <= cells; ++x)
+            grid.insert(grid.end(), {static_cast<float>(x) / static_cast<float>(cells) - 0.5f,
+                                     static_cast<float>(z) / static_cast<float>(cells) - 0.5f});
+    for (int z = 0; z < cells; ++z)
+        for (int x = 0; x < cells; ++x) {
+            uint32_t a = static_cast<uint32_t>(z * (cells + 1) + x), b = a + 1, c = a + static_cast<uint32_t>(cells + 1),
+                     d = c + 1;
+            idx.insert(idx.end(), {a, c, b, b, c, d});
+        }
+    count = static_cast<GLsizei>(idx.size());
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ibo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
+}
+
 uint64_t key_of(component_id id) { return (static_cast<uint64_t>(id.index) << 32) | id.gen; }
 
 }  // namespace
@@ -190,7 +220,12 @@ struct gl_renderer::impl {
     bool rebuild = true;  // this frame redraws the caches
     bool any_moving_caster = false, any_moving_footprint = false;
     vec3 still_lo{1e30f}, still_hi{-1e30f};
-    gl::target mov_mask, mov_blur, mov_near, mov_far_blur, mov_far, zero_rt;
+    gl::target mov_near, zero_rt;
+    gl::program blob;
+    GLuint blob_vao = 0, blob_vbo = 0;
+    GLuint noise_tex = 0;
+    GLuint water_simple_vao = 0, water_simple_vbo = 0, water_simple_ibo = 0;
+    GLsizei water_simple_count = 0;
     GLuint sampled_shadow = 0;  // the map the lit programs read this frame
     std::vector<float> proxy_verts;
     std::vector<glm::ivec4> mover_rects;  // texels of the working map where movers were drawn
@@ -246,7 +281,8 @@ bool gl_renderer::impl::init(std::string& error) {
         !water_prog.build("water", s::water_vs, s::water_fs, error) ||
         !particle.build("particles", s::particle_vs, s::particle_fs, error) ||
         !mesh_simple.build("mesh (simple)", s::mesh_vs, simple_variant(s::mesh_fs).c_str(), error) ||
-        !water_simple.build("water (simple)", s::water_vs, simple_variant(s::water_fs).c_str(), error))
+        !water_simple.build("water (simple)", s::water_vs, simple_variant(s::water_fs).c_str(), error) ||
+        !blob.build("footprint", s::blob_vs, s::blob_fs, error))
         return false;
     glGenVertexArrays(1, &empty_vao);
 
@@ -257,30 +293,33 @@ bool gl_renderer::impl::init(std::string& error) {
     glClear(GL_COLOR_BUFFER_BIT);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-    // The sea: a grid of (x, z) in -0.5..0.5, scaled to the water's size.
-    std::vector<float> grid;
-    std::vector<uint32_t> idx;
-    for (int z = 0; z <= kWaterGrid; ++z)
-        for (int x = 0; x <= kWaterGrid; ++x)
-            grid.insert(grid.end(), {static_cast<float>(x) / kWaterGrid - 0.5f, static_cast<float>(z) / kWaterGrid - 0.5f});
-    for (int z = 0; z < kWaterGrid; ++z)
-        for (int x = 0; x < kWaterGrid; ++x) {
-            uint32_t a = static_cast<uint32_t>(z * (kWaterGrid + 1) + x), b = a + 1,
-                     c = a + static_cast<uint32_t>(kWaterGrid + 1), d = c + 1;
-            idx.insert(idx.end(), {a, c, b, b, c, d});
+    make_water_grid(kWaterGrid, water_vao, water_vbo, water_ibo, water_count);
+    make_water_grid(kWaterGridSimple, water_simple_vao, water_simple_vbo, water_simple_ibo, water_simple_count);
+
+    // Lattice values for the cheap sea's noise.
+    {
+        std::vector<unsigned char> v(256 * 256);
+        uint32_t x = 2463534242u;
+        for (unsigned char& c : v) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = static_cast<unsigned char>(x >> 24);
         }
-    water_count = static_cast<GLsizei>(idx.size());
-    glGenVertexArrays(1, &water_vao);
-    glGenBuffers(1, &water_vbo);
-    glGenBuffers(1, &water_ibo);
-    glBindVertexArray(water_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, water_vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, water_ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
-                 GL_STATIC_DRAW);
+        noise_tex = gl::make_texture(256, 256, GL_R8, GL_RED, v.data(), false);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+
+    // Movers' footprints: world xz, box-local xz, half size.
+    glGenVertexArrays(1, &blob_vao);
+    glGenBuffers(1, &blob_vbo);
+    glBindVertexArray(blob_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, blob_vbo);
+    for (GLuint i = 0; i < 3; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(i * 2 * sizeof(float)));
+    }
 
     // Particles: centre, corner/size/angle, colour, shape/phase.
     glGenVertexArrays(1, &particle_vao);
@@ -311,7 +350,7 @@ bool gl_renderer::impl::init(std::string& error) {
 }
 
 void gl_renderer::impl::release() {
-    for (auto* p : {&mesh, &depth, &mask, &blur, &sky, &vignette, &water_prog, &particle, &mesh_simple, &water_simple})
+    for (auto* p : {&mesh, &depth, &mask, &blur, &sky, &vignette, &water_prog, &particle, &mesh_simple, &water_simple, &blob})
         p->release();
     for (auto& [k, g] : meshes) {
         glDeleteVertexArrays(1, &g.vao);
@@ -324,13 +363,13 @@ void gl_renderer::impl::release() {
         glDeleteBuffers(1, &b.vbo);
     }
     blends.clear();
-    for (auto* t : {&mask_rt, &blur_rt, &near_rt, &far_src, &far_blur, &far_rt, &resolved, &mov_mask, &mov_blur, &mov_near,
-                    &mov_far_blur, &mov_far, &zero_rt})
+    for (auto* t : {&mask_rt, &blur_rt, &near_rt, &far_src, &far_blur, &far_rt, &resolved, &mov_near, &zero_rt})
         t->release();
-    GLuint vaos[] = {empty_vao, water_vao, particle_vao, shore_vao};
-    glDeleteVertexArrays(4, vaos);
-    GLuint bufs[] = {water_vbo, water_ibo, particle_vbo, shore_vbo};
-    glDeleteBuffers(4, bufs);
+    GLuint vaos[] = {empty_vao, water_vao, particle_vao, shore_vao, blob_vao, water_simple_vao};
+    glDeleteVertexArrays(6, vaos);
+    GLuint bufs[] = {water_vbo, water_ibo, particle_vbo, shore_vbo, blob_vbo, water_simple_vbo, water_simple_ibo};
+    glDeleteBuffers(7, bufs);
+    if (noise_tex) glDeleteTextures(1, &noise_tex);
     for (GLuint f : {shadow_fbo, static_shadow_fbo})
         if (f) glDeleteFramebuffers(1, &f);
     for (GLuint t : {shadow_tex, static_shadow_tex})
@@ -771,54 +810,53 @@ void gl_renderer::impl::cached_waterline_pass(const water_item& wi) {
     if (any_moving_footprint) moving_footprint_pass(wi);
 }
 
-// Movers' footprints at the wide field's resolution (a quarter of the still
-// footprint's), blurred to the same widths in metres; the sea adds them to
-// the still ones. Blurring costs by the texel, and movers are small.
+// Each mover that reaches into the band adds its bounds' box at the
+// waterline, blurred as the still footprint's near field is, worked out per
+// texel in one pass (the union taken as the largest value), at half the
+// still footprint's resolution. For a hull a few metres long the box and
+// the hull's outline give the same foam, for two triangles instead of the mesh.
 void gl_renderer::impl::moving_footprint_pass(const water_item& wi) {
-    const int mw = far_rt.w, mh = far_rt.h;
-    mov_mask.make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
-    mov_blur.make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    const int mw = std::max(8, mask_rt.w / 2), mh = std::max(8, mask_rt.h / 2);
     mov_near.make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
-    const int fw = mw, fh = mh;
-    mov_far_blur.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
-    mov_far.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
-
-    glBindFramebuffer(GL_FRAMEBUFFER, mov_mask.fbo);
+    const vec2 band{kWaterlineBand.x + wi.origin.y, kWaterlineBand.y + wi.origin.y};
+    std::vector<float>& v = proxy_verts;
+    v.clear();
+    // The near field's blur: two 9-tap passes two texels apart, sigma 1.69 taps.
+    const float sigma = 1.69f * 2.0f * wi.size.x / static_cast<float>(mask_rt.w);
+    for (const draw_item& it : items) {
+        if (!it.moving || it.hi.y < band.x || it.lo.y > band.y) continue;
+        const vec3 c = (it.mesh_lo + it.mesh_hi) * 0.5f;
+        const vec3 centre = vec3(it.model * vec4(c, 1.0f));
+        vec3 ax = vec3(it.model[0]), az = vec3(it.model[2]);
+        const float sx = glm::length(vec2{ax.x, ax.z}), sz = glm::length(vec2{az.x, az.z});
+        if (sx < 1e-6f || sz < 1e-6f) continue;
+        const vec2 ux = vec2{ax.x, ax.z} / sx, uz = vec2{az.x, az.z} / sz;
+        const vec2 half = vec2{(it.mesh_hi.x - it.mesh_lo.x) * 0.5f * sx, (it.mesh_hi.z - it.mesh_lo.z) * 0.5f * sz};
+        const vec2 reach = half + 3.0f * sigma;
+        const vec2 k[6] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+        for (vec2 q : k) {
+            const vec2 local = q * reach;
+            const vec2 p = vec2{centre.x, centre.z} + ux * local.x + uz * local.y;
+            v.insert(v.end(), {p.x, p.y, local.x, local.y, half.x, half.y});
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, mov_near.fbo);
     glViewport(0, 0, mw, mh);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_MAX);
+    blob.use();
+    blob.set("u_top_vp", footprint_view(wi));
+    blob.set("u_sigma", sigma);
+    glBindVertexArray(blob_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, blob_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 6));
+    glBlendEquation(GL_FUNC_ADD);
     glDisable(GL_BLEND);
-    // Each mover that reaches into the band is drawn as the ellipse inside
-    // its bounds at the waterline: at a metre a texel and blurred over two,
-    // a hull's outline and that ellipse give the same foam, for a few
-    // triangles instead of the whole mesh.
-    const vec2 band{kWaterlineBand.x + wi.origin.y, kWaterlineBand.y + wi.origin.y};
-    constexpr int kSeg = 16;
-    std::vector<float>& tris = proxy_verts;
-    tris.clear();
-    for (const draw_item& it : items) {
-        if (!it.moving || it.hi.y < band.x || it.lo.y > band.y) continue;
-        const vec3 c = (it.mesh_lo + it.mesh_hi) * 0.5f, e = (it.mesh_hi - it.mesh_lo) * 0.5f;
-        const vec3 centre = vec3(it.model * vec4(c, 1.0f));
-        const vec3 ax = vec3(it.model[0]) * e.x, az = vec3(it.model[2]) * e.z;
-        const float y = std::clamp(wi.origin.y, std::max(it.lo.y, band.x), std::min(it.hi.y, band.y));
-        for (int i = 0; i < kSeg; ++i) {
-            const float a0 = 6.2831853f * static_cast<float>(i) / kSeg, a1 = 6.2831853f * static_cast<float>(i + 1) / kSeg;
-            const vec3 p0 = centre + ax * std::cos(a0) + az * std::sin(a0), p1 = centre + ax * std::cos(a1) + az * std::sin(a1);
-            tris.insert(tris.end(), {centre.x, y, centre.z, p0.x, y, p0.z, p1.x, y, p1.z});
-        }
-    }
-    mask.use();
-    mask.set("u_top_vp", footprint_view(wi));
-    mask.set("u_band", band);
-    mask.set("u_model", mat4(1.0f));
-    glBindVertexArray(shore_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, shore_vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(tris.size() * sizeof(float)), tris.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(tris.size() / 3));
-    blur_chain(mov_mask, mov_blur, mov_near, nullptr, mov_far_blur, mov_far, 2.0f * static_cast<float>(mw) / static_cast<float>(mask_rt.w));
 }
 
 void gl_renderer::impl::mark(const char* pass) {
@@ -893,14 +931,16 @@ void gl_renderer::impl::draw_water(const camera_view& view, const water_item& wi
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, far_rt.tex);
     water_prog.set("u_moving_near", 4);
-    water_prog.set("u_moving_far", 5);
     glActiveTexture(GL_TEXTURE4);
     glBindTexture(GL_TEXTURE_2D, static_cache && any_moving_footprint ? mov_near.tex : zero_rt.tex);
-    glActiveTexture(GL_TEXTURE5);
-    glBindTexture(GL_TEXTURE_2D, static_cache && any_moving_footprint ? mov_far.tex : zero_rt.tex);
+    if (q.simple) {
+        water_prog.set("u_noise", 5);
+        glActiveTexture(GL_TEXTURE5);
+        glBindTexture(GL_TEXTURE_2D, noise_tex);
+    }
     glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(water_vao);
-    glDrawElements(GL_TRIANGLES, water_count, GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(q.simple ? water_simple_vao : water_vao);
+    glDrawElements(GL_TRIANGLES, q.simple ? water_simple_count : water_count, GL_UNSIGNED_INT, nullptr);
 }
 
 void gl_renderer::impl::draw_particles(const camera_view& view, const std::vector<const particle_effect*>& list,

@@ -124,6 +124,38 @@ void main() {
 }
 )";
 
+// A mover's shore footprint as a box blurred by a gaussian, worked out per
+// texel: erf along each of the box's axes, multiplied.
+const char* const blob_vs = R"(#version 300 es
+layout(location = 0) in vec2 a_xz;     // world metres
+layout(location = 1) in vec2 a_local;  // metres from the box's centre along its axes
+layout(location = 2) in vec2 a_half;   // the box's half size, metres
+uniform mat4 u_top_vp;
+out vec2 v_local;
+out vec2 v_half;
+void main() {
+  v_local = a_local;
+  v_half = a_half;
+  gl_Position = u_top_vp * vec4(a_xz.x, 0.0, a_xz.y, 1.0);
+}
+)";
+
+const char* const blob_fs = R"(#version 300 es
+precision highp float;
+uniform float u_sigma;  // metres
+in vec2 v_local;
+in vec2 v_half;
+out vec4 frag;
+float erf_approx(float x) { return tanh(1.128379 * x + 0.100258 * x * x * x); }
+float blurred(float x, float a) {
+  float k = 0.70710678 / u_sigma;
+  return 0.5 * (erf_approx((a - x) * k) + erf_approx((a + x) * k));
+}
+void main() {
+  frag = vec4(blurred(v_local.x, v_half.x) * blurred(v_local.y, v_half.y));
+}
+)";
+
 const char* const fullscreen_vs = R"(#version 300 es
 out vec2 v_uv;
 void main() {
@@ -206,7 +238,9 @@ const char* const water_fs = "#version 300 es\nprecision highp float;\n" QM_LIGH
 uniform sampler2D u_near;
 uniform sampler2D u_far;
 uniform sampler2D u_moving_near;
-uniform sampler2D u_moving_far;
+#ifdef QM_SIMPLE
+uniform sampler2D u_noise;  // 256x256 lattice values, repeating
+#endif
 uniform vec3 u_deep;
 uniform vec3 u_shallow;
 uniform vec3 u_foam;
@@ -235,11 +269,21 @@ vec2 hash2(vec2 p) {
   return fract(sin(vec2(dot(p, vec2(127.1, 311.7)), dot(p, vec2(269.5, 183.3)))) * 43758.5453);
 }
 #endif
+#ifdef QM_SIMPLE
+// The same value noise from a table: one bilinear fetch placed at the
+// smoothed fraction blends the four lattice values as the mixes below do.
+float noise(vec2 p) {
+  vec2 i = floor(p), f = fract(p);
+  vec2 u = f * f * (3.0 - 2.0 * f);
+  return texture(u_noise, (i + u + 0.5) / 256.0).r;
+}
+#else
 float noise(vec2 p) {
   vec2 i = floor(p), f = fract(p);
   vec2 u = f * f * (3.0 - 2.0 * f);
   return mix(mix(hash(i), hash(i + vec2(1, 0)), u.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), u.x), u.y);
 }
+#endif
 vec2 wave_slope(vec2 p, float t) {
   vec2 g = vec2(0.31, 0.17) * cos(dot(p, vec2(0.31, 0.17)) + t * 1.10) * 0.50
          + vec2(-0.16, 0.37) * cos(dot(p, vec2(-0.16, 0.37)) + t * 1.37) * 0.35
@@ -250,9 +294,10 @@ vec2 wave_slope(vec2 p, float t) {
 void main() {
   vec2 p = v_world.xz;
   float t = u_time;
-  // The still shore's footprint and that of whatever moves (boats), added.
+  // The still shore's footprint and that of whatever moves (boats), added;
+  // a boat's share of the wide field is a few hundredths and is left out.
   float near = min(texture(u_near, v_uv).r + texture(u_moving_near, v_uv).r, 1.0);
-  float far = min(texture(u_far, v_uv).r + texture(u_moving_far, v_uv).r, 1.0);
+  float far = texture(u_far, v_uv).r;
 
   // Small ripples on top of the long waves.
   vec2 rp = p * 1.3;
