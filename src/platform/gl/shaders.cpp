@@ -24,9 +24,9 @@ namespace qm::gl::shaders {
     "  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;\n"       \
     "  float s = 0.0;\n"                                                                            \
     "#ifdef QM_SIMPLE\n"                                                                            \
-    "  for (int i = 0; i < 4; ++i)\n"                                                               \
+    "  for (int i = 0; i < 1; ++i)\n"                                                               \
     "    s += texture(u_shadow_map, vec3(p.xy + k_disc[i * 3] * u_shadow_texel * 1.8, p.z - bias));\n" \
-    "  return s / 4.0;\n"                                                                           \
+    "  return s / 1.0;\n"                                                                           \
     "#else\n"                                                                                       \
     "  for (int i = 0; i < 12; ++i)\n"                                                              \
     "    s += texture(u_shadow_map, vec3(p.xy + k_disc[i] * u_shadow_texel * 1.8, p.z - bias));\n"  \
