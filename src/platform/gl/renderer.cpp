@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,10 @@
 #include "platform/world.hpp"
 
 #include <stb_image_write.h>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace qm {
 
@@ -1050,6 +1055,47 @@ gl_renderer::~gl_renderer() {
     if (m_) m_->release();
 }
 
+bool is_software_renderer(std::string_view name) {
+    // Mesa's CPU rasterisers, Chrome's SwiftShader and Windows' WARP, as
+    // GL_RENDERER or a browser's unmasked renderer names them.
+    for (std::string_view cpu : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader",
+                                 "Basic Render Driver", "Microsoft Basic Render"})
+        if (name.find(cpu) != std::string_view::npos) return true;
+    return false;
+}
+
+namespace {
+#ifdef __EMSCRIPTEN__
+// A browser says "WebKit WebGL" for every GPU; WEBGL_debug_renderer_info,
+// where the browser offers it, names the real one.
+EM_JS(char*, qm_unmasked_renderer, (), {
+    var name = "";
+    try {
+        var gl = Module.ctx || (typeof GLctx !== "undefined" ? GLctx : null);
+        var ext = gl && gl.getExtension("WEBGL_debug_renderer_info");
+        if (ext) name = String(gl.getParameter(ext.UNMASKED_RENDERER_WEBGL));
+    } catch (e) {
+    }
+    var n = lengthBytesUTF8(name) + 1;
+    var out = _malloc(n);
+    if (out) stringToUTF8(name, out, n);
+    return out;
+});
+#endif
+
+std::string renderer_name() {
+    const char* n = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string name = n ? n : "";
+#ifdef __EMSCRIPTEN__
+    if (char* unmasked = qm_unmasked_renderer()) {
+        if (*unmasked) name += std::string(" (") + unmasked + ")";
+        std::free(unmasked);
+    }
+#endif
+    return name;
+}
+}  // namespace
+
 bool gl_renderer::init(std::string& error) {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version) {
@@ -1057,10 +1103,8 @@ bool gl_renderer::init(std::string& error) {
         return false;
     }
     if (!m_->init(error)) return false;
-    const std::string name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    // Mesa's CPU rasterisers.
-    m_->software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
-                   name.find("swrast") != std::string::npos || name.find("Software Rasterizer") != std::string::npos;
+    const std::string name = renderer_name();
+    m_->software = is_software_renderer(name);
     log::info(std::string("renderer: ") + version + " on " + name);
     return true;
 }

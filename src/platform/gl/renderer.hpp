@@ -4,12 +4,18 @@
 // the screen-space layer. Needs a current GL context for its whole life.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace qm {
 
 class world;
+
+/// Whether a GL renderer's name is one of the CPU rasterisers (llvmpipe,
+/// SwiftShader, WARP, ...), as GL_RENDERER or a browser's unmasked renderer
+/// string gives it.
+bool is_software_renderer(std::string_view name);
 
 class gl_renderer {
 public:

@@ -3,7 +3,8 @@
 namespace qm::gl::shaders {
 
 // Shared by the lit programs: soft shadows (hardware 2x2 compare at 12 disc
-// taps, 4 when QM_SIMPLE is defined) and the sky/ground/sun model.
+// taps; one when QM_SIMPLE is defined, where the taps were most of a CPU
+// rasteriser's cost) and the sky/ground/sun model.
 #define QM_LIGHTING                                                                                 \
     "uniform highp sampler2DShadow u_shadow_map;\n"                                                 \
     "uniform float u_shadow_on;\n"                                                                  \
@@ -22,12 +23,10 @@ namespace qm::gl::shaders {
     "  if (u_shadow_on < 0.5) return 1.0;\n"                                                        \
     "  vec3 p = sc.xyz / sc.w * 0.5 + 0.5;\n"                                                       \
     "  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;\n"       \
-    "  float s = 0.0;\n"                                                                            \
     "#ifdef QM_SIMPLE\n"                                                                            \
-    "  for (int i = 0; i < 1; ++i)\n"                                                               \
-    "    s += texture(u_shadow_map, vec3(p.xy + k_disc[i * 3] * u_shadow_texel * 1.8, p.z - bias));\n" \
-    "  return s / 1.0;\n"                                                                           \
+    "  return texture(u_shadow_map, vec3(p.xy, p.z - bias));\n"                                     \
     "#else\n"                                                                                       \
+    "  float s = 0.0;\n"                                                                            \
     "  for (int i = 0; i < 12; ++i)\n"                                                              \
     "    s += texture(u_shadow_map, vec3(p.xy + k_disc[i] * u_shadow_texel * 1.8, p.z - bias));\n"  \
     "  return s / 12.0;\n"                                                                          \
