@@ -18,6 +18,7 @@
 #include "platform/quality.hpp"
 #include "platform/scene_file.hpp"
 #include "platform/sprites.hpp"
+#include "platform/ui.hpp"
 
 namespace app {
 
@@ -48,6 +49,48 @@ struct frame_costs {
         return line;
     }
 };
+// --dev: F3 shows the cost of the last second's frames in the top-left
+// corner, over everything. A scene change takes the layer away; it comes back.
+class frame_overlay {
+public:
+    void toggle() { on_ = !on_; }
+    void update(qm::world& w, double cost_ms, const char* quality) {
+        recent_.push_back(cost_ms);
+        if (recent_.size() > 60) recent_.erase(recent_.begin());
+        qm::object* layer = w.find(kName);
+        if (!on_) {
+            if (layer) w.destroy(*layer);
+            return;
+        }
+        if (!layer) {
+            layer = &w.create(kName);
+            layer->add<qm::canvas>().sort_order = 1000;
+            qm::object& line = w.create("text", layer);
+            line.set_local_position({150, -24, 0});
+            auto& r = line.add<qm::ui_rect>();
+            r.size = {290, 36};
+            r.anchor = {0, 1};
+            auto& t = line.add<qm::ui_text>();
+            t.font_size = 20;
+            t.align = "left";
+            t.outline = qm::stroke{2.0f};
+        }
+        if (++frames_ % 15 != 0) return;
+        std::vector<double> v = recent_;
+        std::sort(v.begin(), v.end());
+        char text[96];
+        std::snprintf(text, sizeof text, "%.1f ms (worst %.1f) %s", v[v.size() / 2], v.back(), quality);
+        if (qm::object* line = layer->child("text"))
+            if (auto* t = line->get<qm::ui_text>()) t->text = text;
+    }
+
+private:
+    static constexpr const char* kName = "__frame_overlay";
+    bool on_ = false;
+    long long frames_ = 0;
+    std::vector<double> recent_;
+};
+
 }  // namespace
 
 int run_desktop(const options& o) {
@@ -112,6 +155,7 @@ int run_desktop(const options& o) {
         qm::log::info("drawing at most " + std::to_string(rate) + " frames a second, quality " +
                       qm::quality_name(ladder.level()) + (ladder.automatic() ? " (auto)" : ""));
         frame_costs costs;
+        frame_overlay overlay;
         auto next_frame = clock::now();
         glm::ivec2 size = window.size();
         qm::set_window_size(s.world, size.x, size.y);
@@ -130,7 +174,8 @@ int run_desktop(const options& o) {
             // and keeps half a step in hand: frame ends then fall midway
             // between steps, where a 60 Hz display's jitter of a fraction of
             // a millisecond makes no frame of none or two steps.
-            steps.advance(s.world, frames == 0 ? 1.5 * qm::world::fixed_step : dt);
+            const int stepped = steps.advance(s.world, frames == 0 ? 1.5 * qm::world::fixed_step : dt);
+            if (o.dev && stepped > 0 && s.world.input().key_released_this_frame("f3")) overlay.toggle();
             // Minimised or hidden: the game goes on (boats keep earning), unseen.
             if (!window.drawable()) {
                 next_frame = clock::now() + std::chrono::duration_cast<clock::duration>(
@@ -144,6 +189,7 @@ int run_desktop(const options& o) {
             window.swap();
             const double cost = std::chrono::duration<double>(clock::now() - drawing).count();
             costs.add(cost * 1000.0);
+            if (o.dev) overlay.update(s.world, cost * 1000.0, qm::quality_name(ladder.level()));
             if (ladder.add_frame(cost)) renderer.set_quality(ladder.level());
             if (++frames == 1) {
                 const double ms = std::chrono::duration<double, std::milli>(clock::now() - started).count();
