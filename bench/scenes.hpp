@@ -1,7 +1,9 @@
 #pragma once
 // The scenes the benchmarks measure: the game scene with busy lanes, and the
 // final stage as a player who bought everything finds it on a start.
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "app/session.hpp"
 #include "game/rules.hpp"
@@ -9,6 +11,26 @@
 #include "progress/splash_scr.hpp"
 
 namespace bench {
+
+/// A fresh folder for a session's store, removed afterwards.
+struct store_folder {
+    std::string path;
+    store_folder() {
+        namespace fs = std::filesystem;
+        path = (fs::temp_directory_path() / ("qm-bench-" + std::to_string(::getpid()) + "-" + std::to_string(next()))).string();
+        fs::create_directories(path);
+    }
+    ~store_folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    store_folder(const store_folder&) = delete;
+    store_folder& operator=(const store_folder&) = delete;
+    static int next() {
+        static int n = 0;
+        return ++n;
+    }
+};
 
 inline qm::object* template_named(qm::world& w, const std::string& name) {
     for (qm::object* root : w.roots())
