@@ -191,6 +191,30 @@ void make_water_grid(int cells, GLuint& vao, GLuint& vbo, GLuint& ibo, GLsizei& 
     glBindVertexArray(0);
 }
 
+// The view's six planes, to skip meshes wholly outside it (the vertices are
+// what a CPU rasteriser spends most on).
+struct frustum {
+    vec4 planes[6];
+    explicit frustum(const mat4& m) {
+        const mat4 t = glm::transpose(m);  // rows of m
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+    }
+    // Whether the box lo..hi is at least partly inside.
+    bool touches(vec3 lo, vec3 hi) const {
+        if (lo.x > hi.x) return true;  // no bounds: draw
+        for (const vec4& p : planes) {
+            const vec3 far_corner{p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? hi.y : lo.y, p.z >= 0 ? hi.z : lo.z};
+            if (glm::dot(vec3(p), far_corner) + p.w < 0) return false;
+        }
+        return true;
+    }
+};
+
 uint64_t key_of(component_id id) { return (static_cast<uint64_t>(id.index) << 32) | id.gen; }
 
 }  // namespace
@@ -897,10 +921,15 @@ void gl_renderer::impl::draw_meshes(const camera_view& view, bool transparent) {
     vec3 tint = waters.empty() ? vec3{0.3f, 0.75f, 0.8f} : vec3(waters.front().w->shallow_color);
     prog.set("u_water_tint", tint);
     std::vector<const draw_item*> order;
+    const frustum seen(view.projection * view.view);
     for (const draw_item& it : items)
-        if (it.transparent == transparent) order.push_back(&it);
+        if (it.transparent == transparent && seen.touches(it.lo, it.hi)) order.push_back(&it);
+    // Transparent back to front for blending; opaque front to back, so that
+    // the depth test spares hidden pixels their shading.
     if (transparent)
         std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->depth > b->depth; });
+    else
+        std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
     const GLint colors = prog.loc("u_colors");
     for (const draw_item* it : order) {
         // Recipes wind fronts counter-clockwise in a right-handed frame; the
