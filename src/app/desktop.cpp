@@ -157,6 +157,10 @@ int run_desktop(const options& o) {
         frame_costs costs;
         frame_overlay overlay;
         auto next_frame = clock::now();
+        // Seconds the swap waits, averaged: where the display's vsync holds
+        // it back, the swap paces the loop and a wait of its own would make
+        // it miss every other refresh.
+        double swap_wait = 0;
         glm::ivec2 size = window.size();
         qm::set_window_size(s.world, size.x, size.y);
 
@@ -186,8 +190,12 @@ int run_desktop(const options& o) {
             glm::ivec2 fb = window.framebuffer_size();
             const auto drawing = clock::now();
             renderer.draw(s.world, fb.x, fb.y);
+            renderer.finish();  // the swap's own time is then the display's wait alone
+            const auto swapping = clock::now();
             window.swap();
-            const double cost = std::chrono::duration<double>(clock::now() - drawing).count();
+            const double swap_s = std::chrono::duration<double>(clock::now() - swapping).count();
+            swap_wait = 0.9 * swap_wait + 0.1 * swap_s;
+            const double cost = std::chrono::duration<double>(swapping - drawing).count();
             costs.add(cost * 1000.0);
             if (o.dev) overlay.update(s.world, cost * 1000.0, qm::quality_name(ladder.level()));
             if (ladder.add_frame(cost)) renderer.set_quality(ladder.level());
@@ -200,7 +208,7 @@ int run_desktop(const options& o) {
             // starts the count again rather than rushing to catch up.
             next_frame += period;
             const auto now_after = clock::now();
-            if (next_frame < now_after) next_frame = now_after;
+            if (next_frame < now_after || swap_wait > 0.25 / rate) next_frame = now_after;
             std::this_thread::sleep_until(next_frame);
         }
         qm::log::info(costs.summary());

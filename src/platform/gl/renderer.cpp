@@ -1243,6 +1243,8 @@ void gl_renderer::set_static_cache(bool on) {
     m_->caches_valid = false;
 }
 
+void gl_renderer::finish() { glFinish(); }
+
 void gl_renderer::set_pass_timing(bool on) { m_->timing = on; }
 
 const std::vector<std::pair<std::string, double>>& gl_renderer::pass_times() const { return m_->times; }

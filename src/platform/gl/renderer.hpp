@@ -32,6 +32,8 @@ public:
     /// size in pixels (multisampled through an offscreen buffer, see
     /// set_multisample).
     void draw(world& w, int framebuffer_w, int framebuffer_h);
+    /// Waits until the GL has drawn everything asked of it.
+    void finish();
     /// Writes what the default framebuffer holds as a PNG; call after draw
     /// and before the buffers are swapped. False when it cannot be written.
     bool save_png(const std::string& path, int w, int h);
