@@ -250,6 +250,8 @@ struct gl_renderer::impl {
     bool any_moving_caster = false, any_moving_footprint = false;
     vec3 still_lo{1e30f}, still_hi{-1e30f};
     gl::target mov_near, zero_rt;
+    gl::target mov_mask, mov_blur, mov_far_src, mov_far_blur, mov_far;  // the exact footprint's chain
+    bool mov_far_drawn = false;  // this frame's movers have a wide field too
     gl::program blob;
     GLuint blob_vao = 0, blob_vbo = 0;
     GLuint noise_tex = 0;
@@ -288,6 +290,7 @@ struct gl_renderer::impl {
     void cached_shadow_pass();
     void cached_waterline_pass(const water_item& wi);
     void moving_footprint_pass(const water_item& wi);
+    void exact_moving_footprint_pass(const water_item& wi);
     void mark(const char* pass);
     void blur_chain(const gl::target& mask_src, const gl::target& b1, const gl::target& near_dst, const gl::target* f_src,
                     const gl::target& f_blur, const gl::target& far_dst, float near_step);
@@ -392,7 +395,8 @@ void gl_renderer::impl::release() {
         glDeleteBuffers(1, &b.vbo);
     }
     blends.clear();
-    for (auto* t : {&mask_rt, &blur_rt, &near_rt, &far_src, &far_blur, &far_rt, &resolved, &mov_near, &zero_rt})
+    for (auto* t : {&mask_rt, &blur_rt, &near_rt, &far_src, &far_blur, &far_rt, &resolved, &mov_near, &zero_rt, &mov_mask, &mov_blur,
+                    &mov_far_src, &mov_far_blur, &mov_far})
         t->release();
     GLuint vaos[] = {empty_vao, water_vao, particle_vao, shore_vao, blob_vao, water_simple_vao};
     glDeleteVertexArrays(6, vaos);
@@ -743,7 +747,12 @@ void gl_renderer::impl::plan_caches() {
     still_lo = vec3{1e30f};
     still_hi = vec3{-1e30f};
     any_moving_caster = any_moving_footprint = false;
+    vec3 all_lo{1e30f}, all_hi{-1e30f};
     for (const draw_item& it : items) {
+        if (it.shadow) {
+            all_lo = glm::min(all_lo, it.lo);
+            all_hi = glm::max(all_hi, it.hi);
+        }
         if (it.moving) {
             any_moving_footprint = true;
             any_moving_caster |= it.shadow && !it.transparent;
@@ -770,8 +779,11 @@ void gl_renderer::impl::plan_caches() {
     rebuild = !caches_valid || h != built_signature;
     built_signature = h;
     caches_valid = true;
+    // The sun's view is fitted, as a full redraw fits it, around every caster
+    // as they stand when the caches are drawn; a mover that later leaves it
+    // casts no shadow there until the next redraw.
     shadow_on = shadow_fbo && still_lo.x <= still_hi.x;
-    if (shadow_on && rebuild) fit_shadow(still_lo, still_hi);
+    if (shadow_on && rebuild) fit_shadow(all_lo, all_hi);
 }
 
 void gl_renderer::impl::draw_casters(bool moving) {
@@ -836,14 +848,21 @@ void gl_renderer::impl::cached_shadow_pass() {
 
 void gl_renderer::impl::cached_waterline_pass(const water_item& wi) {
     if (rebuild) waterline_pass(wi, true);
-    if (any_moving_footprint) moving_footprint_pass(wi);
+    mov_far_drawn = false;
+    if (!any_moving_footprint) return;
+    if (q.simple)
+        moving_footprint_pass(wi);
+    else
+        exact_moving_footprint_pass(wi);
 }
 
-// Each mover that reaches into the band adds its bounds' box at the
-// waterline, blurred as the still footprint's near field is, worked out per
-// texel in one pass (the union taken as the largest value), at half the
-// still footprint's resolution. For a hull a few metres long the box and
-// the hull's outline give the same foam, for two triangles instead of the mesh.
+// The cheap levels' mover footprints: each mover that reaches into the band
+// adds its bounds' box at the waterline, blurred as the still footprint's
+// near field is, worked out per texel in one pass (the union taken as the
+// largest value) at half the still footprint's resolution; their wide field
+// (a few hundredths for a boat) is left out. Two triangles a mover instead of
+// its mesh and five blurs; the foam's ribbons near a boat run a little
+// differently than from its hull's outline.
 void gl_renderer::impl::moving_footprint_pass(const water_item& wi) {
     const int mw = std::max(8, mask_rt.w / 2), mh = std::max(8, mask_rt.h / 2);
     mov_near.make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
@@ -886,6 +905,34 @@ void gl_renderer::impl::moving_footprint_pass(const water_item& wi) {
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 6));
     glBlendEquation(GL_FUNC_ADD);
     glDisable(GL_BLEND);
+}
+
+// The movers' own meshes into a footprint of the still one's size, through
+// the same blurs: the sea adds the two, which for footprints apart is what
+// blurring them together gives. It costs the movers' vertices and five blurs,
+// little on a GPU; the cheap levels use moving_footprint_pass instead.
+void gl_renderer::impl::exact_moving_footprint_pass(const water_item& wi) {
+    const int mw = mask_rt.w, mh = mask_rt.h, fw = far_rt.w, fh = far_rt.h;
+    for (gl::target* t : {&mov_mask, &mov_blur, &mov_near}) t->make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    for (gl::target* t : {&mov_far_src, &mov_far_blur, &mov_far}) t->make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    glBindFramebuffer(GL_FRAMEBUFFER, mov_mask.fbo);
+    glViewport(0, 0, mw, mh);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    mask.use();
+    mask.set("u_top_vp", footprint_view(wi));
+    mask.set("u_band", vec2{kWaterlineBand.x + wi.origin.y, kWaterlineBand.y + wi.origin.y});
+    for (const draw_item& it : items) {
+        if (!it.moving) continue;
+        mask.set("u_model", it.model);
+        glBindVertexArray(it.vao);
+        glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT, nullptr);
+    }
+    blur_chain(mov_mask, mov_blur, mov_near, &mov_far_src, mov_far_blur, mov_far, 2.0f);
+    mov_far_drawn = true;
 }
 
 void gl_renderer::impl::mark(const char* pass) {
@@ -965,8 +1012,11 @@ void gl_renderer::impl::draw_water(const camera_view& view, const water_item& wi
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, far_rt.tex);
     water_prog.set("u_moving_near", 4);
+    water_prog.set("u_moving_far", 6);
     glActiveTexture(GL_TEXTURE4);
     glBindTexture(GL_TEXTURE_2D, static_cache && any_moving_footprint ? mov_near.tex : zero_rt.tex);
+    glActiveTexture(GL_TEXTURE6);
+    glBindTexture(GL_TEXTURE_2D, static_cache && mov_far_drawn ? mov_far.tex : zero_rt.tex);
     if (q.simple) {
         water_prog.set("u_noise", 5);
         glActiveTexture(GL_TEXTURE5);

@@ -237,6 +237,7 @@ const char* const water_fs = "#version 300 es\nprecision highp float;\n" QM_LIGH
 uniform sampler2D u_near;
 uniform sampler2D u_far;
 uniform sampler2D u_moving_near;
+uniform sampler2D u_moving_far;  // black where the movers' wide field is not drawn
 #ifdef QM_SIMPLE
 uniform sampler2D u_noise;  // 256x256 lattice values, repeating
 #endif
@@ -293,10 +294,9 @@ vec2 wave_slope(vec2 p, float t) {
 void main() {
   vec2 p = v_world.xz;
   float t = u_time;
-  // The still shore's footprint and that of whatever moves (boats), added;
-  // a boat's share of the wide field is a few hundredths and is left out.
+  // The still shore's footprint and that of whatever moves (boats), added.
   float near = min(texture(u_near, v_uv).r + texture(u_moving_near, v_uv).r, 1.0);
-  float far = texture(u_far, v_uv).r;
+  float far = min(texture(u_far, v_uv).r + texture(u_moving_far, v_uv).r, 1.0);
 
   // Small ripples on top of the long waves.
   vec2 rp = p * 1.3;
