@@ -5,8 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
+
+#include <time.h>
+#include <unistd.h>
 
 #include "app/session.hpp"
 #include "platform/backends/openal_audio.hpp"
@@ -26,6 +31,25 @@ namespace {
 // A frame longer than this (a stall, a dragged window) catches up only this
 // much game time; the rest is dropped.
 constexpr double kLongestFrame = 0.1;
+
+// Milliseconds since the kernel started this process (10 ms steps: its
+// clock ticks), or -1 where /proc does not say.
+double ms_since_process_start() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');  // the command name may hold spaces
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i < 22 && rest >> field; ++i) {
+    }
+    unsigned long long start_ticks = 0;
+    timespec boot{};
+    const long ticks = sysconf(_SC_CLK_TCK);
+    if (!(rest >> start_ticks) || ticks <= 0 || clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return -1;
+    const double now_ms = static_cast<double>(boot.tv_sec) * 1000.0 + static_cast<double>(boot.tv_nsec) / 1e6;
+    return now_ms - static_cast<double>(start_ticks) * 1000.0 / static_cast<double>(ticks);
+}
 
 // The session's drawn frames in tenths of a millisecond (up to a second),
 // for the log's summary at exit: "frames: median 4.2 ms, worst 40.1 ms ...".
@@ -201,7 +225,11 @@ int run_desktop(const options& o) {
             if (ladder.add_frame(cost)) renderer.set_quality(ladder.level());
             if (++frames == 1) {
                 const double ms = std::chrono::duration<double, std::milli>(clock::now() - started).count();
-                qm::log::info("first frame on screen " + std::to_string(static_cast<int>(ms)) + " ms after start");
+                const double since_exec = ms_since_process_start();
+                qm::log::info("first frame on screen " + std::to_string(static_cast<int>(ms)) + " ms after start" +
+                              (since_exec >= 0 ? ", " + std::to_string(static_cast<int>(since_exec)) +
+                                                     " ms after the process started"
+                                               : std::string()));
             }
             if (o.quit_after_frames > 0 && frames >= o.quit_after_frames) break;
             // The next frame is due a period after this one was; a late frame
