@@ -249,6 +249,25 @@ TEST_F(render_smoke_test, the_still_caches_draw_what_a_full_redraw_does_and_foll
     EXPECT_LE(max_difference(hidden, hidden_full), 2);
     island->show(true);
     both("shown again");
+
+    // A moving boat is drawn over the caches each frame, shadow and foam.
+    object* boat = w_.find("boat");
+    ASSERT_NE(boat, nullptr);
+    for (int i = 1; i <= 3; ++i) {
+        boat->set_local_position({3.0f - 0.7f * static_cast<float>(i), 0, -10});
+        shoot(w_, "moving");
+    }
+    renderer_->set_static_cache(true);
+    image moved = shoot(w_, "moved_cached");
+    renderer_->set_static_cache(false);
+    image moved_full = shoot(w_, "moved_full");
+    renderer_->set_static_cache(true);
+    EXPECT_GT(max_difference(first, moved), 40) << "the boat moved";
+    size_t off = 0;
+    for (size_t i = 0; i < moved.px.size() && moved.px.size() == moved_full.px.size(); ++i)
+        off += std::abs(int(moved.px[i]) - int(moved_full.px[i])) > 8;
+    EXPECT_LE(max_difference(moved, moved_full), 48);
+    EXPECT_LT(off, moved.px.size() / 2000) << "at most a few edge pixels differ";
 }
 
 TEST_F(render_smoke_test, the_frame_shows_the_world_where_the_camera_math_puts_it) {
