@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/session.hpp"
-#include "final_stage.hpp"
+#include "scenes.hpp"
 #include "platform/backends/sdl_window.hpp"
 #include "platform/camera.hpp"
 #include "platform/gl/renderer.hpp"

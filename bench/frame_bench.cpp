@@ -2,14 +2,19 @@
 // gates, and the final stage (29 bought boats, all four islands with their
 // docks, pipes and vessels), stepped without drawing, also with both special
 // ships and every ad going on the house network; and the final stage stepped
-// and drawn into an offscreen window (skipped without GL ES 3.0).
+// and drawn into an offscreen window (skipped without GL ES 3.0). The
+// undrawn lane and final-stage sessions keep their progress in the real
+// SQLite store, in a fresh folder, as the game does; x_real_time is how many
+// times faster than real time a step runs.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <string>
 
 #include "app/register.hpp"
 #include "app/session.hpp"
@@ -19,30 +24,14 @@
 #include "platform/scene_file.hpp"
 #include "platform/backends/house_ads.hpp"
 #include "progress/splash_scr.hpp"
+#include "scenes.hpp"
 #include "ships/fisherman_boat_scr.hpp"
 #include "ships/oil_ship_scr.hpp"
-#include "final_stage.hpp"
 
 namespace {
 
-qm::object* template_named(qm::world& w, const std::string& name) {
-    for (qm::object* root : w.roots())
-        if (root->name() == "__templates") return root->child(name);
-    return nullptr;
-}
-
-/// The game scene with `per_lane` boats on every lane and every canal open.
-bool busy_scene(qm::world& w, int per_lane) {
-    if (!qm::load_scene(w, app::game_scene)) return false;
-    for (int lane = 1; lane <= 4; ++lane) {
-        if (qm::object* blocker = w.find("yol_" + std::to_string(lane))) blocker->show(false);
-        qm::object* t = template_named(w, "player_" + std::to_string(lane) + "_boat");
-        if (!t) return false;
-        for (int i = 0; i < per_lane; ++i) w.clone(*t);
-    }
-    for (int i = 0; i < 120; ++i) w.step(1.0 / 60);  // let the boats spread out and settle
-    return true;
-}
+using bench::busy_scene;
+using bench::final_stage;
 
 void count_vessels(benchmark::State& state, qm::world& w) {
     int moving = 0;
@@ -54,18 +43,23 @@ void count_vessels(benchmark::State& state, qm::world& w) {
 
 void BM_final_stage(benchmark::State& state) {
     qm::register_all_types();
+    bench::store_folder folder;
     app::options o;
+    o.data_dir = folder.path;
     app::session s;
     std::string error;
     qm::log::set_quiet_notices(true);
-    if (!app::open_session(s, o, app::storage::memory, error) || !bench::final_stage(s.world)) {
+    if (!app::open_session(s, o, app::storage::disk, error) || !final_stage(s.world)) {
         state.SkipWithError("cannot build the game scene");
         return;
     }
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) s.world.step(1.0 / 60);
+    const double per_step = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                            static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     count_vessels(state, s.world);
     state.counters["tweens"] = static_cast<double>(s.world.tweens().live_count());
-    state.counters["x_real_time"] = benchmark::Counter(1.0 / 60, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_real_time"] = (1.0 / 60) / per_step;
     qm::log::take_lines();
 }
 BENCHMARK(BM_final_stage)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
@@ -107,7 +101,7 @@ void BM_final_stage_with_ads(benchmark::State& state) {
     }
     qm::world& w = s.world;
     app::use_house_services(s, 1, [&w] { return w.time(); });
-    if (!bench::final_stage(w)) {
+    if (!final_stage(w)) {
         state.SkipWithError("cannot build the game scene");
         return;
     }
@@ -149,7 +143,7 @@ void BM_final_stage_drawn(benchmark::State& state) {
     app::session s;
     std::string error;
     qm::log::set_quiet_notices(true);
-    if (!app::open_session(s, o, app::storage::memory, error) || !bench::final_stage(s.world)) {
+    if (!app::open_session(s, o, app::storage::memory, error) || !final_stage(s.world)) {
         state.SkipWithError("cannot build the game scene");
         return;
     }
@@ -178,21 +172,26 @@ BENCHMARK(BM_final_stage_drawn)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_game_frame_32_boats(benchmark::State& state) {
     qm::register_all_types();
+    bench::store_folder folder;
     app::options o;
+    o.data_dir = folder.path;
     app::session s;
     std::string error;
     qm::log::set_quiet_notices(true);
-    if (!app::open_session(s, o, app::storage::memory, error) || !busy_scene(s.world, 8)) {
+    if (!app::open_session(s, o, app::storage::disk, error) || !busy_scene(s.world, 8)) {
         state.SkipWithError("cannot build the game scene");
         return;
     }
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) s.world.step(1.0 / 60);
+    const double per_step = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                            static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["boats"] = static_cast<double>(s.world.find_all_by_tag("player_1").size() +
                                                   s.world.find_all_by_tag("player_2").size() +
                                                   s.world.find_all_by_tag("player_3").size() +
                                                   s.world.find_all_by_tag("player_4").size());
     state.counters["tweens"] = static_cast<double>(s.world.tweens().live_count());
-    state.counters["x_real_time"] = benchmark::Counter(1.0 / 60, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_real_time"] = (1.0 / 60) / per_step;
     qm::log::take_lines();
 }
 BENCHMARK(BM_game_frame_32_boats)->Unit(benchmark::kMicrosecond)->MinTime(2.0);

@@ -1,9 +1,17 @@
 #include "app/desktop.hpp"
 
+#include <algorithm>
 #include <chrono>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <time.h>
+#include <unistd.h>
 
 #include "app/notice_overlay.hpp"
 #include "app/session.hpp"
@@ -13,8 +21,10 @@
 #include "platform/font.hpp"
 #include "platform/frame_clock.hpp"
 #include "platform/gl/renderer.hpp"
+#include "platform/quality.hpp"
 #include "platform/scene_file.hpp"
 #include "platform/sprites.hpp"
+#include "platform/ui.hpp"
 
 namespace app {
 
@@ -24,6 +34,90 @@ namespace {
 constexpr double kLongestFrame = 0.1;
 // How long a notice from the start (a save restored from its backup) stays up, seconds.
 constexpr double kStartNoticeSeconds = 8;
+
+// Milliseconds since the kernel started this process (10 ms steps: its
+// clock ticks), or -1 where /proc does not say.
+double ms_since_process_start() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');  // the command name may hold spaces
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i < 22 && rest >> field; ++i) {
+    }
+    unsigned long long start_ticks = 0;
+    timespec boot{};
+    const long ticks = sysconf(_SC_CLK_TCK);
+    if (!(rest >> start_ticks) || ticks <= 0 || clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return -1;
+    const double now_ms = static_cast<double>(boot.tv_sec) * 1000.0 + static_cast<double>(boot.tv_nsec) / 1e6;
+    return now_ms - static_cast<double>(start_ticks) * 1000.0 / static_cast<double>(ticks);
+}
+
+// The session's drawn frames in tenths of a millisecond (up to a second),
+// for the log's summary at exit: "frames: median 4.2 ms, worst 40.1 ms ...".
+struct frame_costs {
+    std::vector<uint32_t> tenths = std::vector<uint32_t>(10001, 0);
+    uint64_t count = 0;
+    double worst = 0;
+    void add(double ms) {
+        ++tenths[static_cast<size_t>(std::clamp(ms * 10.0, 0.0, 10000.0))];
+        ++count;
+        worst = std::max(worst, ms);
+    }
+    std::string summary() const {
+        if (count == 0) return "frames: none drawn";
+        uint64_t seen = 0;
+        size_t med = 0;
+        while (med < tenths.size() && (seen += tenths[med]) * 2 < count) ++med;
+        char line[128];
+        std::snprintf(line, sizeof line, "frames: median %.1f ms, worst %.1f ms of drawing, %llu drawn",
+                      static_cast<double>(med) / 10.0, worst, static_cast<unsigned long long>(count));
+        return line;
+    }
+};
+// --dev: F3 shows the cost of the last second's frames in the top-left
+// corner, over everything. A scene change takes the layer away; it comes back.
+class frame_overlay {
+public:
+    void toggle() { on_ = !on_; }
+    void update(qm::world& w, double cost_ms, const char* quality) {
+        recent_.push_back(cost_ms);
+        if (recent_.size() > 60) recent_.erase(recent_.begin());
+        qm::object* layer = w.find(kName);
+        if (!on_) {
+            if (layer) w.destroy(*layer);
+            return;
+        }
+        if (!layer) {
+            layer = &w.create(kName);
+            layer->add<qm::canvas>().sort_order = 1000;
+            qm::object& line = w.create("text", layer);
+            line.set_local_position({150, -24, 0});
+            auto& r = line.add<qm::ui_rect>();
+            r.size = {290, 36};
+            r.anchor = {0, 1};
+            auto& t = line.add<qm::ui_text>();
+            t.font_size = 20;
+            t.align = "left";
+            t.outline = qm::stroke{2.0f};
+        }
+        if (++frames_ % 15 != 0) return;
+        std::vector<double> v = recent_;
+        std::sort(v.begin(), v.end());
+        char text[96];
+        std::snprintf(text, sizeof text, "%.1f ms (worst %.1f) %s", v[v.size() / 2], v.back(), quality);
+        if (qm::object* line = layer->child("text"))
+            if (auto* t = line->get<qm::ui_text>()) t->text = text;
+    }
+
+private:
+    static constexpr const char* kName = "__frame_overlay";
+    bool on_ = false;
+    long long frames_ = 0;
+    std::vector<double> recent_;
+};
+
 }  // namespace
 
 int run_desktop(const options& o) {
@@ -86,6 +180,21 @@ int run_desktop(const options& o) {
             renderer.set_multisample(false);
             qm::log::info("software GL: drawing without multisampling");
         }
+        // One frame a display refresh: waiting for it costs nothing, drawing
+        // more would only burn a core (and a phone's battery).
+        const int rate = o.max_fps > 0 ? o.max_fps : (window.refresh_rate() > 0 ? window.refresh_rate() : 60);
+        const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / rate));
+        qm::quality_ladder ladder(o.quality, renderer.software(), 1.0 / rate);
+        renderer.set_quality(ladder.level());
+        qm::log::info("drawing at most " + std::to_string(rate) + " frames a second, quality " +
+                      qm::quality_name(ladder.level()) + (ladder.automatic() ? " (auto)" : ""));
+        frame_costs costs;
+        frame_overlay overlay;
+        auto next_frame = clock::now();
+        // Seconds the swap waits, averaged: where the display's vsync holds
+        // it back, the swap paces the loop and a wait of its own would make
+        // it miss every other refresh.
+        double swap_wait = 0;
         glm::ivec2 size = window.size();
         qm::set_window_size(s.world, size.x, size.y);
 
@@ -109,16 +218,44 @@ int run_desktop(const options& o) {
             // and keeps half a step in hand: frame ends then fall midway
             // between steps, where a 60 Hz display's jitter of a fraction of
             // a millisecond makes no frame of none or two steps.
-            steps.advance(s.world, frames == 0 ? 1.5 * qm::world::fixed_step : dt);
+            const int stepped = steps.advance(s.world, frames == 0 ? 1.5 * qm::world::fixed_step : dt);
+            if (o.dev && stepped > 0 && s.world.input().key_released_this_frame("f3")) overlay.toggle();
+            // Minimised or hidden: the game goes on (boats keep earning), unseen.
+            if (!window.drawable()) {
+                next_frame = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                                std::chrono::duration<double>(qm::world::fixed_step));
+                std::this_thread::sleep_until(next_frame);
+                continue;
+            }
             glm::ivec2 fb = window.framebuffer_size();
+            const auto drawing = clock::now();
             renderer.draw(s.world, fb.x, fb.y);
+            renderer.finish();  // the swap's own time is then the display's wait alone
+            const auto swapping = clock::now();
             window.swap();
+            const double swap_s = std::chrono::duration<double>(clock::now() - swapping).count();
+            swap_wait = 0.9 * swap_wait + 0.1 * swap_s;
+            const double cost = std::chrono::duration<double>(swapping - drawing).count();
+            costs.add(cost * 1000.0);
+            if (o.dev) overlay.update(s.world, cost * 1000.0, qm::quality_name(ladder.level()));
+            if (ladder.add_frame(cost)) renderer.set_quality(ladder.level());
             if (++frames == 1) {
                 const double ms = std::chrono::duration<double, std::milli>(clock::now() - started).count();
-                qm::log::info("first frame on screen " + std::to_string(static_cast<int>(ms)) + " ms after start");
+                const double since_exec = ms_since_process_start();
+                qm::log::info("first frame on screen " + std::to_string(static_cast<int>(ms)) + " ms after start" +
+                              (since_exec >= 0 ? ", " + std::to_string(static_cast<int>(since_exec)) +
+                                                     " ms after the process started"
+                                               : std::string()));
             }
             if (o.quit_after_frames > 0 && frames >= o.quit_after_frames) break;
+            // The next frame is due a period after this one was; a late frame
+            // starts the count again rather than rushing to catch up.
+            next_frame += period;
+            const auto now_after = clock::now();
+            if (next_frame < now_after || swap_wait > 0.25 / rate) next_frame = now_after;
+            std::this_thread::sleep_until(next_frame);
         }
+        qm::log::info(costs.summary());
     }
     return 0;
 }

@@ -78,6 +78,13 @@ public:
         value("--frames", "N", "quit after N frames (start-up timing, smoke tests)", [this](const std::string& v) {
             o_.quit_after_frames = whole("--frames", v, 1, kNoLimit, "of 1 or more");
         });
+        value("--quality", "LEVEL", "auto, low, medium or high: what a frame may spend (default auto)",
+              [this](const std::string& v) {
+                  if (!qm::parse_quality(v, o_.quality))
+                      throw bad_value("--quality expects auto, low, medium or high" + got(v));
+              });
+        value("--max-fps", "N", "frames a second at most (default: the display's rate, 60 when unknown)",
+              [this](const std::string& v) { o_.max_fps = static_cast<int>(whole("--max-fps", v, 10, 1000, "from 10 to 1000")); });
 
         group_ = "Scripted play without a window";
         flag("--headless", "run without a window or sound", [this] { o_.headless = true; });

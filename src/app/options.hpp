@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/quality.hpp"
+
 namespace app {
 
 struct options {
@@ -27,6 +29,8 @@ struct options {
     std::string report;          // JSON report file; empty: summary only
     std::string ads;             // "accept", "decline" (the house network's ads), or empty: no ad ever fills
     long long quit_after_frames = 0;  // desktop: quit after this many frames (0: play on)
+    qm::quality_mode quality = qm::quality_mode::automatic;
+    int max_fps = 0;  // desktop: frames a second at most; 0: the display's rate
 };
 
 /// Parses argv; on a wrong flag returns nullopt and sets `error` to one line.

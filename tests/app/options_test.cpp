@@ -22,7 +22,7 @@ std::optional<app::options> parse(std::vector<std::string> args, std::string& er
 TEST(options, flags_set_what_they_say_and_the_last_one_wins) {
     std::string error;
     auto o = parse({"--fullscreen", "--windowed", "--size", "720x1280", "--data-dir", "d", "--verbose", "--dev",
-                    "--frames", "3", "--seed", "9223372036854775807"},
+                    "--frames", "3", "--seed", "9223372036854775807", "--quality", "medium", "--max-fps", "144"},
                    error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->fullscreen, false);
@@ -32,6 +32,8 @@ TEST(options, flags_set_what_they_say_and_the_last_one_wins) {
     EXPECT_TRUE(o->verbose);
     EXPECT_TRUE(o->dev);
     EXPECT_EQ(o->quit_after_frames, 3);
+    EXPECT_EQ(o->quality, qm::quality_mode::medium);
+    EXPECT_EQ(o->max_fps, 144);
     EXPECT_FALSE(o->headless);
     EXPECT_TRUE(o->script.empty());
 
@@ -47,6 +49,8 @@ TEST(options, flags_set_what_they_say_and_the_last_one_wins) {
     EXPECT_EQ(o->seed, 1u);
     EXPECT_EQ(o->fps, 60);
     EXPECT_FALSE(o->fps_set);
+    EXPECT_EQ(o->quality, qm::quality_mode::automatic);
+    EXPECT_EQ(o->max_fps, 0) << "the display's rate";
 
     for (const char* h : {"--help", "-h"}) {
         o = parse({h}, error);
@@ -74,6 +78,9 @@ TEST(options, wrong_input_is_one_line_naming_the_flag) {
         {{"--seed", "0x10"}, "--seed expects"},
         {{"--seed", "9223372036854775808"}, "--seed expects"},
         {{"--frames", "0"}, "--frames expects a whole number of 1 or more"},
+        {{"--quality", "ultra"}, "--quality expects auto, low, medium or high (got \"ultra\")"},
+        {{"--quality", "High"}, "--quality expects"},
+        {{"--max-fps", "9"}, "--max-fps expects a whole number from 10 to 1000"},
         {{"--size", "12"}, "--size expects WIDTHxHEIGHT"},
         {{"--size", "800x"}, "--size expects"},
         {{"--size", "199x960"}, "--size expects"},

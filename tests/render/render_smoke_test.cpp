@@ -213,6 +213,64 @@ protected:
     world w_;
 };
 
+// Largest difference of one channel between two frames, 0..255.
+int max_difference(const image& a, const image& b) {
+    if (a.px.size() != b.px.size()) return 256;
+    int worst = 0;
+    for (size_t i = 0; i < a.px.size(); ++i) worst = std::max(worst, std::abs(int(a.px[i]) - int(b.px[i])));
+    return worst;
+}
+
+// The still-world caches (shadows, shore footprint) draw what a full redraw
+// draws, and follow the world: a still prop hidden, a mover moving.
+TEST_F(render_smoke_test, the_still_caches_draw_what_a_full_redraw_does_and_follow_changes) {
+    build_test_world();
+    auto both = [&](const std::string& name) {
+        renderer_->set_static_cache(true);
+        image cached = shoot(w_, name + "_cached");
+        renderer_->set_static_cache(false);
+        image full = shoot(w_, name + "_full");
+        renderer_->set_static_cache(true);
+        EXPECT_LE(max_difference(cached, full), 2) << name;
+        return cached;
+    };
+    image first = both("first");
+    // Frames with nothing changed reuse the caches.
+    shoot(w_, "again");
+    image again = shoot(w_, "again");
+    EXPECT_LE(max_difference(first, again), 2);
+    object* island = w_.find("island");
+    ASSERT_NE(island, nullptr);
+    island->show(false);
+    image hidden = shoot(w_, "hidden");
+    renderer_->set_static_cache(false);
+    image hidden_full = shoot(w_, "hidden_full");
+    renderer_->set_static_cache(true);
+    EXPECT_GT(max_difference(first, hidden), 40) << "the island is gone, with its shadow and shore";
+    EXPECT_LE(max_difference(hidden, hidden_full), 2);
+    island->show(true);
+    both("shown again");
+
+    // A moving boat is drawn over the caches each frame, shadow and foam.
+    object* boat = w_.find("boat");
+    ASSERT_NE(boat, nullptr);
+    for (int i = 1; i <= 3; ++i) {
+        boat->set_local_position({3.0f - 0.7f * static_cast<float>(i), 0, -10});
+        shoot(w_, "moving");
+    }
+    renderer_->set_static_cache(true);
+    image moved = shoot(w_, "moved_cached");
+    renderer_->set_static_cache(false);
+    image moved_full = shoot(w_, "moved_full");
+    renderer_->set_static_cache(true);
+    EXPECT_GT(max_difference(first, moved), 40) << "the boat moved";
+    size_t off = 0;
+    for (size_t i = 0; i < moved.px.size() && moved.px.size() == moved_full.px.size(); ++i)
+        off += std::abs(int(moved.px[i]) - int(moved_full.px[i])) > 8;
+    EXPECT_LE(max_difference(moved, moved_full), 48);
+    EXPECT_LT(off, moved.px.size() / 2000) << "at most a few edge pixels differ";
+}
+
 TEST_F(render_smoke_test, the_frame_shows_the_world_where_the_camera_math_puts_it) {
     build_test_world();
     image img = shoot(w_, "smoke_world");

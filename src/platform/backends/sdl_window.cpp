@@ -216,6 +216,17 @@ bool sdl_window::poll(world& w) {
     return !quit_;
 }
 
+bool sdl_window::drawable() const {
+    if (!window_) return false;
+    return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
+int sdl_window::refresh_rate() const {
+    SDL_DisplayMode mode;
+    if (!window_ || SDL_GetWindowDisplayMode(window_, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
 void sdl_window::swap() {
     if (window_) SDL_GL_SwapWindow(window_);
 }

@@ -53,6 +53,10 @@ public:
     glm::ivec2 size() const;
     /// Framebuffer size in pixels (larger than size() on high-density screens).
     glm::ivec2 framebuffer_size() const;
+    /// False while the window is minimised or hidden: nothing drawn would be seen.
+    bool drawable() const;
+    /// The display's refresh rate in Hz, 0 when it does not say.
+    int refresh_rate() const;
     /// Samples per pixel of the window's framebuffer (0: not multisampled).
     int samples() const { return samples_; }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -11,21 +13,30 @@
 #include "internal/ui_batch.hpp"
 #include "platform/camera.hpp"
 #include "platform/log.hpp"
+#include "platform/quality.hpp"
 #include "platform/render.hpp"
 #include "platform/world.hpp"
 
 #include <stb_image_write.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace qm {
 
 namespace {
 
-constexpr int kShadowSize = 2048;
+constexpr int kShadowSize = 2048;  // texels along a side at high quality
 constexpr size_t kMaxSlots = 32;  // colours per mesh the shader takes
 constexpr float kMaskTexel = 0.25f;   // metres per texel of the waterline footprint
 constexpr int kMaskMax = 1024;        // texels along the longer side
 constexpr int kWaterGrid = 160;       // cells along each side of the sea plane
+constexpr int kWaterGridSimple = 64;  // the same for the cheap sea (waves are metres long)
 constexpr vec2 kWaterlineBand{-0.35f, 1.2f};  // heights (m) whose geometry makes shores
+// A renderer whose pose or shape has not changed for this many frames counts
+// as still: its shadow and shore footprint are drawn once into the caches.
+constexpr uint64_t kSettleFrames = 300;
 
 // The look: a warm sun from the south-west, a blue sky above and a warm bounce below.
 const vec3 kSunDir = glm::normalize(vec3{-0.48f, 0.78f, -0.40f});
@@ -47,6 +58,7 @@ struct gpu_mesh {
 struct blend_cache {
     std::vector<float> weights;
     GLuint vao = 0, vbo = 0;
+    uint32_t version = 0;  // bumped on every upload of new vertices
     uint64_t used_frame = 0;
     const mesh_data* mesh = nullptr;
 };
@@ -61,6 +73,11 @@ struct draw_item {
     bool shadow = true;
     bool mirrored = false;
     float depth = 0;
+    bool moving = false;  // redrawn into the shadow and the shore each frame
+    uint64_t vao_key = 0;   // the mesh renderer's id
+    uint32_t geometry = 0;  // version of its blended vertices
+    vec3 lo{0.0f}, hi{0.0f};  // world bounds
+    vec3 mesh_lo{0.0f}, mesh_hi{0.0f};  // the mesh's own bounds
 };
 
 // Items that share a mesh, its colours and its facing are drawn in one
@@ -92,6 +109,45 @@ bool batch_before(const draw_item& a, const draw_item& b) {
         for (glm::length_t k = 0; k < 4; ++k)
             if (a.colors[i][k] != b.colors[i][k]) return a.colors[i][k] < b.colors[i][k];
     return false;
+}
+
+// What the renderer last saw of one mesh renderer, to tell still from moving.
+struct pose_track {
+    mat4 model{1.0f};
+    GLuint vao = 0;
+    uint32_t geometry = 0;
+    uint64_t moved_frame = 0;  // 0: never moved since first seen
+    uint64_t seen_frame = 0;
+};
+
+// What a quality level spends.
+struct quality_preset {
+    float scale = 1.0f;  // of the framebuffer's size, for the 3D scene (the UI is always sharp)
+    int samples = 4;
+    int shadow_size = kShadowSize;
+    bool simple = false;  // fewer shadow taps and a cheaper sea
+};
+
+quality_preset preset_of(int level) {
+    switch (level) {
+        case kQualityLow: return {0.6f, 0, 1024, true};
+        case kQualityMedium: return {1.0f, 0, 2048, true};
+        default: return {1.0f, 4, kShadowSize, false};
+    }
+}
+
+// The same source with `QM_SIMPLE` defined, after its #version line.
+std::string simple_variant(const char* src) {
+    std::string s = src;
+    const size_t eol = s.find('\n');
+    s.insert(eol + 1, "#define QM_SIMPLE\n");
+    return s;
+}
+
+uint64_t mix_hash(uint64_t h, const void* data, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    return h;
 }
 
 struct water_item {
@@ -126,12 +182,78 @@ std::vector<float> interleave(const std::vector<vec3>& pos, const std::vector<ve
     return v;
 }
 
+// The world (x, z) of the sea's rectangle to the footprint's clip space.
+mat4 footprint_view(const water_item& wi) {
+    const vec2 size = wi.size;
+    const vec2 o0 = vec2{wi.origin.x, wi.origin.z} - size * 0.5f;
+    mat4 top(0.0f);
+    top[0][0] = 2.0f / size.x;
+    top[2][1] = 2.0f / size.y;
+    top[3][0] = -2.0f * o0.x / size.x - 1.0f;
+    top[3][1] = -2.0f * o0.y / size.y - 1.0f;
+    top[3][3] = 1.0f;
+    return top;
+}
+
+// The sea: a grid of (x, z) in -0.5..0.5, scaled to the water's size.
+void make_water_grid(int cells, GLuint& vao, GLuint& vbo, GLuint& ibo, GLsizei& count) {
+    std::vector<float> grid;
+    std::vector<uint32_t> idx;
+    for (int z = 0; z <= cells; ++z)
+        for (int x = 0; x <= cells; ++x)
+            grid.insert(grid.end(), {static_cast<float>(x) / static_cast<float>(cells) - 0.5f,
+                                     static_cast<float>(z) / static_cast<float>(cells) - 0.5f});
+    for (int z = 0; z < cells; ++z)
+        for (int x = 0; x < cells; ++x) {
+            uint32_t a = static_cast<uint32_t>(z * (cells + 1) + x), b = a + 1, c = a + static_cast<uint32_t>(cells + 1),
+                     d = c + 1;
+            idx.insert(idx.end(), {a, c, b, b, c, d});
+        }
+    count = static_cast<GLsizei>(idx.size());
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ibo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
+}
+
+// The view's six planes, to skip meshes wholly outside it (the vertices are
+// what a CPU rasteriser spends most on).
+struct frustum {
+    vec4 planes[6];
+    explicit frustum(const mat4& m) {
+        const mat4 t = glm::transpose(m);  // rows of m
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+    }
+    // Whether the box lo..hi is at least partly inside.
+    bool touches(vec3 lo, vec3 hi) const {
+        if (lo.x > hi.x) return true;  // no bounds: draw
+        for (const vec4& p : planes) {
+            const vec3 far_corner{p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? hi.y : lo.y, p.z >= 0 ? hi.z : lo.z};
+            if (glm::dot(vec3(p), far_corner) + p.w < 0) return false;
+        }
+        return true;
+    }
+};
+
 uint64_t key_of(component_id id) { return (static_cast<uint64_t>(id.index) << 32) | id.gen; }
 
 }  // namespace
 
 struct gl_renderer::impl {
-    gl::program mesh, depth, mask, blur, sky, vignette, water_prog, particle;
+    gl::program mesh, depth, mask, blur, sky, vignette, water_prog, particle, mesh_simple, water_simple;
     GLuint empty_vao = 0;
     std::unordered_map<const mesh_data*, gpu_mesh> meshes;
     std::unordered_map<uint64_t, blend_cache> blends;
@@ -143,12 +265,44 @@ struct gl_renderer::impl {
     GLuint shore_vao = 0, shore_vbo = 0;
     GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
     gl::target resolved;  // the multisampled frame, resolved before it goes to the window
-    int msaa_w = 0, msaa_h = 0, msaa_samples = 0;
+    int msaa_w = 0, msaa_h = 0, msaa_samples = -1;
+    bool msaa_ok = false;
     bool multisample = true;  // draw through a 4x multisampled buffer
+    bool offscreen_scene = false;  // this frame's scene is drawn into msaa_fbo (multisampled or scaled)
+    int scene_w = 0, scene_h = 0;
+    quality_preset q;
+    // Still-world caches: the sun's depth of everything still, and the shore
+    // footprint it makes, redrawn only when the still set changes.
+    bool static_cache = true;
+    std::unordered_map<uint64_t, pose_track> tracks;
+    GLuint static_shadow_tex = 0, static_shadow_fbo = 0;
+    int shadow_made = 0;  // texels along a side of both shadow maps
+    uint64_t built_signature = 0;
+    bool caches_valid = false;
+    bool rebuild = true;  // this frame redraws the caches
+    bool any_moving_caster = false, any_moving_footprint = false;
+    vec3 still_lo{1e30f}, still_hi{-1e30f};
+    gl::target mov_near, zero_rt;
+    gl::target mov_mask, mov_blur, mov_far_src, mov_far_blur, mov_far;  // the exact footprint's chain
+    bool mov_far_drawn = false;  // this frame's movers have a wide field too
+    gl::program blob;
+    GLuint blob_vao = 0, blob_vbo = 0;
+    GLuint noise_tex = 0;
+    GLuint water_simple_vao = 0, water_simple_vbo = 0, water_simple_ibo = 0;
+    GLsizei water_simple_count = 0;
+    GLuint sampled_shadow = 0;  // the map the lit programs read this frame
+    std::vector<float> proxy_verts;
+    std::vector<glm::ivec4> mover_rects;  // texels of the working map where movers were drawn
+    uint32_t last_blend_version = 0;
+    // Pass timing (benchmarks): each pass ends with glFinish.
+    bool timing = false;
+    std::vector<std::pair<std::string, double>> times;
+    std::chrono::steady_clock::time_point mark_at;
     bool software = false;    // GL on the CPU
     gl::ui_batch ui_layer;
     std::vector<draw_item> items;
-    std::vector<draw_batch> opaque_batches, transparent_batches;  // transparent ones back to front
+    std::vector<draw_batch> opaque_batches, transparent_batches;  // seen; opaque nearest first, transparent back to front
+    std::vector<draw_batch> still_batches, moving_batches;        // all geometry, for the shadow and the shore
     std::vector<float> instance_data;
     GLuint instance_vbo = 0;
     std::vector<water_item> waters;
@@ -163,12 +317,23 @@ struct gl_renderer::impl {
     const gpu_mesh* upload(const mesh_data& m);
     GLuint blended_vao(const mesh_renderer& r, const mesh_data& m, const gpu_mesh& g);
     void collect(world& w, const camera_view& view);
-    void make_batches();
+    void make_batches(const camera_view& view);
     void bind_batch(const draw_batch& b) const;
     void draw_batches(const std::vector<draw_batch>& list, bool shadow_casters_only) const;
     void fit_shadow(vec3 lo, vec3 hi);
     void shadow_pass();
-    void waterline_pass(const water_item& wi);
+    void waterline_pass(const water_item& wi, bool still_only);
+    void track(draw_item& it);
+    void plan_caches();
+    void make_shadow_maps(int size);
+    void draw_casters(bool moving);
+    void cached_shadow_pass();
+    void cached_waterline_pass(const water_item& wi);
+    void moving_footprint_pass(const water_item& wi);
+    void exact_moving_footprint_pass(const water_item& wi);
+    void mark(const char* pass);
+    void blur_chain(const gl::target& mask_src, const gl::target& b1, const gl::target& near_dst, const gl::target* f_src,
+                    const gl::target& f_blur, const gl::target& far_dst, float near_step);
     void set_lighting(gl::program& p, const camera_view& view);
     void draw_meshes(const camera_view& view, bool transparent);
     void draw_water(const camera_view& view, const water_item& wi, float time);
@@ -186,59 +351,48 @@ bool gl_renderer::impl::init(std::string& error) {
         !blur.build("blur", s::fullscreen_vs, s::blur_fs, error) || !sky.build("sky", s::fullscreen_vs, s::sky_fs, error) ||
         !vignette.build("vignette", s::fullscreen_vs, s::vignette_fs, error) ||
         !water_prog.build("water", s::water_vs, s::water_fs, error) ||
-        !particle.build("particles", s::particle_vs, s::particle_fs, error))
+        !particle.build("particles", s::particle_vs, s::particle_fs, error) ||
+        !mesh_simple.build("mesh (simple)", s::mesh_vs, simple_variant(s::mesh_fs).c_str(), error) ||
+        !water_simple.build("water (simple)", s::water_vs, simple_variant(s::water_fs).c_str(), error) ||
+        !blob.build("footprint", s::blob_vs, s::blob_fs, error))
         return false;
     glGenVertexArrays(1, &empty_vao);
     glGenBuffers(1, &instance_vbo);
 
-    // Shadow map: depth compared in hardware, 2x2 filtered.
-    glGenTextures(1, &shadow_tex);
-    glBindTexture(GL_TEXTURE_2D, shadow_tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadow_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
-    GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        glDeleteFramebuffers(1, &shadow_fbo);
-        shadow_fbo = 0;  // no shadows, everything else still draws
-        log::info("shadow map framebuffer incomplete: drawing without shadows");
-    }
+    make_shadow_maps(kShadowSize);
+    zero_rt.make(1, 1, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    glBindFramebuffer(GL_FRAMEBUFFER, zero_rt.fbo);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-    // The sea: a grid of (x, z) in -0.5..0.5, scaled to the water's size.
-    std::vector<float> grid;
-    std::vector<uint32_t> idx;
-    for (int z = 0; z <= kWaterGrid; ++z)
-        for (int x = 0; x <= kWaterGrid; ++x)
-            grid.insert(grid.end(), {static_cast<float>(x) / kWaterGrid - 0.5f, static_cast<float>(z) / kWaterGrid - 0.5f});
-    for (int z = 0; z < kWaterGrid; ++z)
-        for (int x = 0; x < kWaterGrid; ++x) {
-            uint32_t a = static_cast<uint32_t>(z * (kWaterGrid + 1) + x), b = a + 1,
-                     c = a + static_cast<uint32_t>(kWaterGrid + 1), d = c + 1;
-            idx.insert(idx.end(), {a, c, b, b, c, d});
+    make_water_grid(kWaterGrid, water_vao, water_vbo, water_ibo, water_count);
+    make_water_grid(kWaterGridSimple, water_simple_vao, water_simple_vbo, water_simple_ibo, water_simple_count);
+
+    // Lattice values for the cheap sea's noise.
+    {
+        std::vector<unsigned char> v(256 * 256);
+        uint32_t x = 2463534242u;
+        for (unsigned char& c : v) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = static_cast<unsigned char>(x >> 24);
         }
-    water_count = static_cast<GLsizei>(idx.size());
-    glGenVertexArrays(1, &water_vao);
-    glGenBuffers(1, &water_vbo);
-    glGenBuffers(1, &water_ibo);
-    glBindVertexArray(water_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, water_vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, water_ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
-                 GL_STATIC_DRAW);
+        noise_tex = gl::make_texture(256, 256, GL_R8, GL_RED, v.data(), false);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+
+    // Movers' footprints: world xz, box-local xz, half size.
+    glGenVertexArrays(1, &blob_vao);
+    glGenBuffers(1, &blob_vbo);
+    glBindVertexArray(blob_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, blob_vbo);
+    for (GLuint i = 0; i < 3; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(i * 2 * sizeof(float)));
+    }
 
     // Particles: centre, corner/size/angle, colour, shape/phase.
     glGenVertexArrays(1, &particle_vao);
@@ -269,7 +423,8 @@ bool gl_renderer::impl::init(std::string& error) {
 }
 
 void gl_renderer::impl::release() {
-    for (auto* p : {&mesh, &depth, &mask, &blur, &sky, &vignette, &water_prog, &particle}) p->release();
+    for (auto* p : {&mesh, &depth, &mask, &blur, &sky, &vignette, &water_prog, &particle, &mesh_simple, &water_simple, &blob})
+        p->release();
     for (auto& [k, g] : meshes) {
         glDeleteVertexArrays(1, &g.vao);
         glDeleteBuffers(1, &g.vbo);
@@ -281,13 +436,18 @@ void gl_renderer::impl::release() {
         glDeleteBuffers(1, &b.vbo);
     }
     blends.clear();
-    for (auto* t : {&mask_rt, &blur_rt, &near_rt, &far_src, &far_blur, &far_rt, &resolved}) t->release();
-    GLuint vaos[] = {empty_vao, water_vao, particle_vao, shore_vao};
-    glDeleteVertexArrays(4, vaos);
-    GLuint bufs[] = {water_vbo, water_ibo, particle_vbo, shore_vbo, instance_vbo};
-    glDeleteBuffers(5, bufs);
-    if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
-    if (shadow_tex) glDeleteTextures(1, &shadow_tex);
+    for (auto* t : {&mask_rt, &blur_rt, &near_rt, &far_src, &far_blur, &far_rt, &resolved, &mov_near, &zero_rt, &mov_mask, &mov_blur,
+                    &mov_far_src, &mov_far_blur, &mov_far})
+        t->release();
+    GLuint vaos[] = {empty_vao, water_vao, particle_vao, shore_vao, blob_vao, water_simple_vao};
+    glDeleteVertexArrays(6, vaos);
+    GLuint bufs[] = {water_vbo, water_ibo, particle_vbo, shore_vbo, blob_vbo, water_simple_vbo, water_simple_ibo, instance_vbo};
+    glDeleteBuffers(8, bufs);
+    if (noise_tex) glDeleteTextures(1, &noise_tex);
+    for (GLuint f : {shadow_fbo, static_shadow_fbo})
+        if (f) glDeleteFramebuffers(1, &f);
+    for (GLuint t : {shadow_tex, static_shadow_tex})
+        if (t) glDeleteTextures(1, &t);
     if (msaa_fbo) glDeleteFramebuffers(1, &msaa_fbo);
     GLuint rbs[] = {msaa_color, msaa_depth};
     glDeleteRenderbuffers(2, rbs);
@@ -322,6 +482,7 @@ GLuint gl_renderer::impl::blended_vao(const mesh_renderer& r, const mesh_data& m
     if (!any) return g.vao;
     blend_cache& b = blends[key_of(r.id())];
     b.used_frame = frame;
+    last_blend_version = b.version;
     if (b.vao && b.mesh == &m && b.weights == r.blend_weights) return b.vao;
     if (!b.vao) {
         glGenVertexArrays(1, &b.vao);
@@ -353,6 +514,7 @@ GLuint gl_renderer::impl::blended_vao(const mesh_renderer& r, const mesh_data& m
         }
     }
     upload_vertices(b.vao, b.vbo, interleave(pos, nrm, g.slot_of_vertex), g.ibo);
+    last_blend_version = ++b.version;
     return b.vao;
 }
 
@@ -372,6 +534,7 @@ void gl_renderer::impl::collect(world& w, const camera_view& view) {
                 if (!m || m->indices.empty()) continue;
                 const gpu_mesh* g = upload(*m);
                 draw_item it;
+                last_blend_version = 0;
                 it.vao = blended_vao(*r, *m, *g);
                 it.count = g->count;
                 it.model = o.world_matrix();
@@ -384,14 +547,24 @@ void gl_renderer::impl::collect(world& w, const camera_view& view) {
                 }
                 vec3 at = vec3(it.model[3]);
                 it.depth = glm::dot(at - view.eye, view.forward);
-                if (it.shadow)
-                    for (int k = 0; k < 8; ++k) {
-                        vec3 corner{k & 1 ? m->bounds_max.x : m->bounds_min.x, k & 2 ? m->bounds_max.y : m->bounds_min.y,
-                                    k & 4 ? m->bounds_max.z : m->bounds_min.z};
-                        vec3 p = vec3(it.model * vec4(corner, 1.0f));
-                        lo = glm::min(lo, p);
-                        hi = glm::max(hi, p);
-                    }
+                it.mesh_lo = m->bounds_min;
+                it.mesh_hi = m->bounds_max;
+                it.lo = vec3{1e30f};
+                it.hi = vec3{-1e30f};
+                for (int k = 0; k < 8; ++k) {
+                    vec3 corner{k & 1 ? m->bounds_max.x : m->bounds_min.x, k & 2 ? m->bounds_max.y : m->bounds_min.y,
+                                k & 4 ? m->bounds_max.z : m->bounds_min.z};
+                    vec3 p = vec3(it.model * vec4(corner, 1.0f));
+                    it.lo = glm::min(it.lo, p);
+                    it.hi = glm::max(it.hi, p);
+                }
+                if (it.shadow) {
+                    lo = glm::min(lo, it.lo);
+                    hi = glm::max(hi, it.hi);
+                }
+                it.vao_key = key_of(r->id());
+                it.geometry = last_blend_version;
+                track(it);
                 items.push_back(it);
             } else if (auto* wa = dynamic_cast<const water*>(c.get())) {
                 const vec3 s = o.lossy_scale();
@@ -411,15 +584,40 @@ void gl_renderer::impl::collect(world& w, const camera_view& view) {
             ++it;
         }
     }
-    shadow_on = shadow_fbo && lo.x <= hi.x;
-    if (shadow_on) fit_shadow(lo, hi);
-    make_batches();
+    for (auto it = tracks.begin(); it != tracks.end();) {
+        if (it->second.seen_frame + 2 < frame)
+            it = tracks.erase(it);
+        else
+            ++it;
+    }
+    if (static_cache) {
+        plan_caches();
+    } else {
+        caches_valid = false;
+        shadow_on = shadow_fbo && lo.x <= hi.x;
+        if (shadow_on) fit_shadow(lo, hi);
+    }
+    make_batches(view);
 }
 
-void gl_renderer::impl::make_batches() {
-    std::vector<const draw_item*> opaque, transparent;
-    for (const draw_item& it : items) (it.transparent ? transparent : opaque).push_back(&it);
-    std::sort(opaque.begin(), opaque.end(), [](auto* a, auto* b) { return batch_before(*a, *b); });
+// Four lists over one instance buffer: the still and the moving geometry for
+// the sun's depth and the shore footprint (everything, seen or not), and what
+// the view shows, opaque batches nearest first so that the depth test spares
+// hidden pixels their shading, transparent items one by one back to front.
+void gl_renderer::impl::make_batches(const camera_view& view) {
+    const frustum seen(view.projection * view.view);
+    std::vector<const draw_item*> still, moving, opaque, transparent;
+    for (const draw_item& it : items) {
+        (it.moving ? moving : still).push_back(&it);
+        if (seen.touches(it.lo, it.hi)) (it.transparent ? transparent : opaque).push_back(&it);
+    }
+    // Batch by batch, each one's instances nearest first: a batch's first item is its nearest.
+    auto grouped = [](const draw_item* a, const draw_item* b) {
+        if (batch_before(*a, *b)) return true;
+        if (batch_before(*b, *a)) return false;
+        return a->depth < b->depth;
+    };
+    for (auto* list : {&still, &moving, &opaque}) std::sort(list->begin(), list->end(), grouped);
     std::sort(transparent.begin(), transparent.end(), [](auto* a, auto* b) { return a->depth > b->depth; });
     instance_data.clear();
     auto add = [&](std::vector<draw_batch>& out, const draw_item& it, bool may_join) {
@@ -434,10 +632,13 @@ void gl_renderer::impl::make_batches() {
         const float* n = glm::value_ptr(nm);
         instance_data.insert(instance_data.end(), n, n + 9);
     };
-    opaque_batches.clear();
-    transparent_batches.clear();
+    for (auto* list : {&still_batches, &moving_batches, &opaque_batches, &transparent_batches}) list->clear();
+    for (const draw_item* it : still) add(still_batches, *it, true);
+    for (const draw_item* it : moving) add(moving_batches, *it, true);
     for (const draw_item* it : opaque) add(opaque_batches, *it, true);
     for (const draw_item* it : transparent) add(transparent_batches, *it, false);  // keeps back to front
+    std::stable_sort(opaque_batches.begin(), opaque_batches.end(),
+                     [](const draw_batch& a, const draw_batch& b) { return a.item->depth < b.item->depth; });
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data.size() * sizeof(float)), instance_data.data(),
                  GL_STREAM_DRAW);
@@ -492,9 +693,10 @@ void gl_renderer::impl::fit_shadow(vec3 lo, vec3 hi) {
 }
 
 void gl_renderer::impl::shadow_pass() {
+    sampled_shadow = shadow_tex;
     if (!shadow_on) return;
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-    glViewport(0, 0, kShadowSize, kShadowSize);
+    glViewport(0, 0, shadow_made, shadow_made);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -503,13 +705,14 @@ void gl_renderer::impl::shadow_pass() {
     glPolygonOffset(2.0f, 4.0f);
     depth.use();
     depth.set("u_light_vp", light_vp);
-    draw_batches(opaque_batches, true);
+    draw_batches(still_batches, true);
+    draw_batches(moving_batches, true);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 // The footprint of whatever crosses the waterline, blurred twice: a near field
 // for the foam at the shore and a wide one for the shallows.
-void gl_renderer::impl::waterline_pass(const water_item& wi) {
+void gl_renderer::impl::waterline_pass(const water_item& wi, bool still_only) {
     const vec2 size = wi.size;
     float per = std::max(size.x, size.y) / kMaskTexel > kMaskMax ? std::max(size.x, size.y) / kMaskMax : kMaskTexel;
     int mw = std::max(16, static_cast<int>(size.x / per)), mh = std::max(16, static_cast<int>(size.y / per));
@@ -521,13 +724,7 @@ void gl_renderer::impl::waterline_pass(const water_item& wi) {
     far_blur.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
     far_rt.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
 
-    const vec2 o0 = vec2{wi.origin.x, wi.origin.z} - size * 0.5f;
-    mat4 top(0.0f);  // world (x, z) to the footprint's clip space
-    top[0][0] = 2.0f / size.x;
-    top[2][1] = 2.0f / size.y;
-    top[3][0] = -2.0f * o0.x / size.x - 1.0f;
-    top[3][1] = -2.0f * o0.y / size.y - 1.0f;
-    top[3][3] = 1.0f;
+    const mat4 top = footprint_view(wi);
 
     glBindFramebuffer(GL_FRAMEBUFFER, mask_rt.fbo);
     glViewport(0, 0, mw, mh);
@@ -539,8 +736,8 @@ void gl_renderer::impl::waterline_pass(const water_item& wi) {
     mask.use();
     mask.set("u_top_vp", top);
     mask.set("u_band", vec2{kWaterlineBand.x + wi.origin.y, kWaterlineBand.y + wi.origin.y});
-    draw_batches(opaque_batches, false);
-    draw_batches(transparent_batches, false);
+    draw_batches(still_batches, false);
+    if (!still_only) draw_batches(moving_batches, false);
     if (!wi.w->shores.empty()) {  // listed shores count as land inside the ellipse
         constexpr int kSeg = 72;
         std::vector<float> tris;
@@ -561,6 +758,16 @@ void gl_renderer::impl::waterline_pass(const water_item& wi) {
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(tris.size() / 3));
     }
 
+    blur_chain(mask_rt, blur_rt, near_rt, &far_src, far_blur, far_rt, 2.0f);
+}
+
+// The footprint blurred twice: a near field for the foam at the shore and a
+// wide one at a quarter of the size for the shallows. `near_step`: texels of
+// `mask_src` between the near blur's taps; without `f_src` the near field is
+// at the far one's size already and is not downsampled.
+void gl_renderer::impl::blur_chain(const gl::target& mask_src, const gl::target& b1, const gl::target& near_dst,
+                                   const gl::target* f_src, const gl::target& f_blur, const gl::target& far_dst,
+                                   float near_step) {
     blur.use();
     blur.set("u_src", 0);
     glActiveTexture(GL_TEXTURE0);
@@ -573,13 +780,268 @@ void gl_renderer::impl::waterline_pass(const water_item& wi) {
         blur.set("u_gain", gain);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     };
-    const vec2 texel{1.0f / static_cast<float>(mw), 1.0f / static_cast<float>(mh)};
-    pass(mask_rt, blur_rt, {texel.x * 2.0f, 0}, 1.0f);
-    pass(blur_rt, near_rt, {0, texel.y * 2.0f}, 1.0f);
-    pass(near_rt, far_src, {0, 0}, 1.0f);  // downsample
-    const vec2 ftexel{1.0f / static_cast<float>(fw), 1.0f / static_cast<float>(fh)};
-    pass(far_src, far_blur, {ftexel.x * 2.0f, 0}, 1.0f);
-    pass(far_blur, far_rt, {0, ftexel.y * 2.0f}, 1.6f);
+    const vec2 texel{1.0f / static_cast<float>(mask_src.w), 1.0f / static_cast<float>(mask_src.h)};
+    pass(mask_src, b1, {texel.x * near_step, 0}, 1.0f);
+    pass(b1, near_dst, {0, texel.y * near_step}, 1.0f);
+    if (f_src) pass(near_dst, *f_src, {0, 0}, 1.0f);  // downsample
+    const gl::target& fs = f_src ? *f_src : near_dst;
+    const vec2 ftexel{1.0f / static_cast<float>(fs.w), 1.0f / static_cast<float>(fs.h)};
+    pass(fs, f_blur, {ftexel.x * 2.0f, 0}, 1.0f);
+    pass(f_blur, far_dst, {0, ftexel.y * 2.0f}, 1.6f);
+}
+
+// ---- still-world caches -----------------------------------------------------------------
+
+void gl_renderer::impl::make_shadow_maps(int size) {
+    if (shadow_made == size) return;
+    for (GLuint f : {shadow_fbo, static_shadow_fbo})
+        if (f) glDeleteFramebuffers(1, &f);
+    for (GLuint t : {shadow_tex, static_shadow_tex})
+        if (t) glDeleteTextures(1, &t);
+    shadow_fbo = static_shadow_fbo = shadow_tex = static_shadow_tex = 0;
+    shadow_made = size;
+    caches_valid = false;
+    // Depth compared in hardware, 2x2 filtered.
+    auto make = [&](GLuint& tex, GLuint& fbo) {
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            glDeleteFramebuffers(1, &fbo);
+            fbo = 0;
+        }
+    };
+    make(shadow_tex, shadow_fbo);
+    make(static_shadow_tex, static_shadow_fbo);
+    if (!shadow_fbo || !static_shadow_fbo) {
+        if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+        shadow_fbo = 0;  // no shadows, everything else still draws
+        log::info("shadow map framebuffer incomplete: drawing without shadows");
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// Still or moving: a renderer is moving from the first frame its pose, mesh or
+// blended shape differs from the last, until it has kept still kSettleFrames.
+void gl_renderer::impl::track(draw_item& it) {
+    pose_track& t = tracks[it.vao_key];
+    if (t.seen_frame == 0) {
+        t.model = it.model;
+        t.vao = it.vao;
+        t.geometry = it.geometry;
+    } else if (t.model != it.model || t.vao != it.vao || t.geometry != it.geometry) {
+        t.model = it.model;
+        t.vao = it.vao;
+        t.geometry = it.geometry;
+        t.moved_frame = frame;
+    }
+    t.seen_frame = frame;
+    it.moving = t.moved_frame != 0 && frame - t.moved_frame < kSettleFrames;
+}
+
+// Whether the still set (which renderers, where, their meshes), the sea or the
+// shadow size changed since the caches were drawn: one hash of them a frame.
+void gl_renderer::impl::plan_caches() {
+    uint64_t h = 1469598103934665603ull;
+    still_lo = vec3{1e30f};
+    still_hi = vec3{-1e30f};
+    any_moving_caster = any_moving_footprint = false;
+    vec3 all_lo{1e30f}, all_hi{-1e30f};
+    for (const draw_item& it : items) {
+        if (it.shadow) {
+            all_lo = glm::min(all_lo, it.lo);
+            all_hi = glm::max(all_hi, it.hi);
+        }
+        if (it.moving) {
+            any_moving_footprint = true;
+            any_moving_caster |= it.shadow && !it.transparent;
+            continue;
+        }
+        const bool casts = it.shadow && !it.transparent;
+        h = mix_hash(h, &it.vao_key, sizeof it.vao_key);
+        h = mix_hash(h, &it.vao, sizeof it.vao);
+        h = mix_hash(h, &it.count, sizeof it.count);
+        h = mix_hash(h, &casts, sizeof casts);
+        h = mix_hash(h, glm::value_ptr(it.model), sizeof(mat4));
+        if (it.shadow) {
+            still_lo = glm::min(still_lo, it.lo);
+            still_hi = glm::max(still_hi, it.hi);
+        }
+    }
+    for (const water_item& wi : waters) {
+        h = mix_hash(h, &wi.origin, sizeof wi.origin);
+        h = mix_hash(h, &wi.size, sizeof wi.size);
+        if (!wi.w->shores.empty()) h = mix_hash(h, wi.w->shores.data(), wi.w->shores.size() * sizeof(vec4));
+        break;  // only the first sea has shores
+    }
+    h = mix_hash(h, &shadow_made, sizeof shadow_made);
+    rebuild = !caches_valid || h != built_signature;
+    built_signature = h;
+    caches_valid = true;
+    // The sun's view is fitted, as a full redraw fits it, around every caster
+    // as they stand when the caches are drawn; a mover that later leaves it
+    // casts no shadow there until the next redraw.
+    shadow_on = shadow_fbo && still_lo.x <= still_hi.x;
+    if (shadow_on && rebuild) fit_shadow(all_lo, all_hi);
+}
+
+void gl_renderer::impl::draw_casters(bool moving) {
+    depth.use();
+    depth.set("u_light_vp", light_vp);
+    draw_batches(moving ? moving_batches : still_batches, true);
+}
+
+// The still casters' depth is kept; each frame copies it and adds the movers.
+void gl_renderer::impl::cached_shadow_pass() {
+    sampled_shadow = static_shadow_tex;
+    if (!shadow_on) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glViewport(0, 0, shadow_made, shadow_made);
+    auto copy = [&](glm::ivec4 r) {  // x0, y0, x1, y1 in texels
+        glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    };
+    if (rebuild) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_shadow_fbo);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        draw_casters(false);
+        mover_rects.clear();
+        mover_rects.push_back({0, 0, shadow_made, shadow_made});
+    }
+    if (any_moving_caster) {
+        // Only where movers were drawn last time does the copy differ from
+        // the still map: those rectangles are put back, then the movers drawn.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_shadow_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_fbo);
+        for (const glm::ivec4& r : mover_rects) copy(r);
+        mover_rects.clear();
+        const float n = static_cast<float>(shadow_made);
+        for (const draw_item& it : items) {
+            if (!it.moving || !it.shadow || it.transparent) continue;
+            vec2 lo{1e30f}, hi{-1e30f};
+            for (int k = 0; k < 8; ++k) {
+                vec3 c{k & 1 ? it.hi.x : it.lo.x, k & 2 ? it.hi.y : it.lo.y, k & 4 ? it.hi.z : it.lo.z};
+                vec4 p = light_vp * vec4(c, 1.0f);
+                vec2 t = (vec2(p) / p.w * 0.5f + 0.5f) * n;
+                lo = glm::min(lo, t);
+                hi = glm::max(hi, t);
+            }
+            glm::ivec4 r{std::floor(lo.x) - 2, std::floor(lo.y) - 2, std::ceil(hi.x) + 2, std::ceil(hi.y) + 2};
+            r = glm::clamp(r, glm::ivec4(0), glm::ivec4(shadow_made));
+            if (r.z > r.x && r.w > r.y) mover_rects.push_back(r);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+        draw_casters(true);
+        sampled_shadow = shadow_tex;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void gl_renderer::impl::cached_waterline_pass(const water_item& wi) {
+    if (rebuild) waterline_pass(wi, true);
+    mov_far_drawn = false;
+    if (!any_moving_footprint) return;
+    if (q.simple)
+        moving_footprint_pass(wi);
+    else
+        exact_moving_footprint_pass(wi);
+}
+
+// The cheap levels' mover footprints: each mover that reaches into the band
+// adds its bounds' box at the waterline, blurred as the still footprint's
+// near field is, worked out per texel in one pass (the union taken as the
+// largest value) at half the still footprint's resolution; their wide field
+// (a few hundredths for a boat) is left out. Two triangles a mover instead of
+// its mesh and five blurs; the foam's ribbons near a boat run a little
+// differently than from its hull's outline.
+void gl_renderer::impl::moving_footprint_pass(const water_item& wi) {
+    const int mw = std::max(8, mask_rt.w / 2), mh = std::max(8, mask_rt.h / 2);
+    mov_near.make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    const vec2 band{kWaterlineBand.x + wi.origin.y, kWaterlineBand.y + wi.origin.y};
+    std::vector<float>& v = proxy_verts;
+    v.clear();
+    // The near field's blur: two 9-tap passes two texels apart, sigma 1.69 taps.
+    const float sigma = 1.69f * 2.0f * wi.size.x / static_cast<float>(mask_rt.w);
+    for (const draw_item& it : items) {
+        if (!it.moving || it.hi.y < band.x || it.lo.y > band.y) continue;
+        const vec3 c = (it.mesh_lo + it.mesh_hi) * 0.5f;
+        const vec3 centre = vec3(it.model * vec4(c, 1.0f));
+        vec3 ax = vec3(it.model[0]), az = vec3(it.model[2]);
+        const float sx = glm::length(vec2{ax.x, ax.z}), sz = glm::length(vec2{az.x, az.z});
+        if (sx < 1e-6f || sz < 1e-6f) continue;
+        const vec2 ux = vec2{ax.x, ax.z} / sx, uz = vec2{az.x, az.z} / sz;
+        const vec2 half = vec2{(it.mesh_hi.x - it.mesh_lo.x) * 0.5f * sx, (it.mesh_hi.z - it.mesh_lo.z) * 0.5f * sz};
+        const vec2 reach = half + 3.0f * sigma;
+        const vec2 k[6] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+        for (vec2 q : k) {
+            const vec2 local = q * reach;
+            const vec2 p = vec2{centre.x, centre.z} + ux * local.x + uz * local.y;
+            v.insert(v.end(), {p.x, p.y, local.x, local.y, half.x, half.y});
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, mov_near.fbo);
+    glViewport(0, 0, mw, mh);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_MAX);
+    blob.use();
+    blob.set("u_top_vp", footprint_view(wi));
+    blob.set("u_sigma", sigma);
+    glBindVertexArray(blob_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, blob_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 6));
+    glBlendEquation(GL_FUNC_ADD);
+    glDisable(GL_BLEND);
+}
+
+// The movers' own meshes into a footprint of the still one's size, through
+// the same blurs: the sea adds the two, which for footprints apart is what
+// blurring them together gives. It costs the movers' vertices and five blurs,
+// little on a GPU; the cheap levels use moving_footprint_pass instead.
+void gl_renderer::impl::exact_moving_footprint_pass(const water_item& wi) {
+    const int mw = mask_rt.w, mh = mask_rt.h, fw = far_rt.w, fh = far_rt.h;
+    for (gl::target* t : {&mov_mask, &mov_blur, &mov_near}) t->make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    for (gl::target* t : {&mov_far_src, &mov_far_blur, &mov_far}) t->make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    glBindFramebuffer(GL_FRAMEBUFFER, mov_mask.fbo);
+    glViewport(0, 0, mw, mh);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    mask.use();
+    mask.set("u_top_vp", footprint_view(wi));
+    mask.set("u_band", vec2{kWaterlineBand.x + wi.origin.y, kWaterlineBand.y + wi.origin.y});
+    draw_batches(moving_batches, false);
+    blur_chain(mov_mask, mov_blur, mov_near, &mov_far_src, mov_far_blur, mov_far, 2.0f);
+    mov_far_drawn = true;
+}
+
+void gl_renderer::impl::mark(const char* pass) {
+    if (!timing) return;
+    glFinish();
+    const auto now = std::chrono::steady_clock::now();
+    times.emplace_back(pass, std::chrono::duration<double, std::milli>(now - mark_at).count());
+    mark_at = now;
 }
 
 void gl_renderer::impl::set_lighting(gl::program& p, const camera_view& view) {
@@ -591,21 +1053,22 @@ void gl_renderer::impl::set_lighting(gl::program& p, const camera_view& view) {
     p.set("u_fog_color", kFogColor);
     p.set("u_fog", vec2{view.far_clip * 0.35f, view.far_clip * 0.9f});
     p.set("u_shadow_on", shadow_on ? 1.0f : 0.0f);
-    p.set("u_shadow_texel", vec2{1.0f / kShadowSize});
+    p.set("u_shadow_texel", vec2{1.0f / static_cast<float>(shadow_made)});
     p.set("u_light_vp", light_vp);
     p.set("u_shadow_map", 1);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadow_tex);
+    glBindTexture(GL_TEXTURE_2D, sampled_shadow);
     glActiveTexture(GL_TEXTURE0);
 }
 
 void gl_renderer::impl::draw_meshes(const camera_view& view, bool transparent) {
-    mesh.use();
-    mesh.set("u_view_proj", view.projection * view.view);
-    set_lighting(mesh, view);
+    gl::program& prog = q.simple ? mesh_simple : mesh;
+    prog.use();
+    prog.set("u_view_proj", view.projection * view.view);
+    set_lighting(prog, view);
     vec3 tint = waters.empty() ? vec3{0.3f, 0.75f, 0.8f} : vec3(waters.front().w->shallow_color);
-    mesh.set("u_water_tint", tint);
-    const GLint colors = mesh.loc("u_colors");
+    prog.set("u_water_tint", tint);
+    const GLint colors = prog.loc("u_colors");
     for (const draw_batch& b : transparent ? transparent_batches : opaque_batches) {
         // Recipes wind fronts counter-clockwise in a right-handed frame; the
         // left-handed view shows them clockwise, and a mirroring scale flips that again.
@@ -618,6 +1081,7 @@ void gl_renderer::impl::draw_meshes(const camera_view& view, bool transparent) {
 
 void gl_renderer::impl::draw_water(const camera_view& view, const water_item& wi, float time) {
     const water& wa = *wi.w;
+    gl::program& water_prog = q.simple ? water_simple : this->water_prog;
     water_prog.use();
     water_prog.set("u_view_proj", view.projection * view.view);
     set_lighting(water_prog, view);
@@ -635,9 +1099,20 @@ void gl_renderer::impl::draw_water(const camera_view& view, const water_item& wi
     glBindTexture(GL_TEXTURE_2D, near_rt.tex);
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, far_rt.tex);
+    water_prog.set("u_moving_near", 4);
+    water_prog.set("u_moving_far", 6);
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, static_cache && any_moving_footprint ? mov_near.tex : zero_rt.tex);
+    glActiveTexture(GL_TEXTURE6);
+    glBindTexture(GL_TEXTURE_2D, static_cache && mov_far_drawn ? mov_far.tex : zero_rt.tex);
+    if (q.simple) {
+        water_prog.set("u_noise", 5);
+        glActiveTexture(GL_TEXTURE5);
+        glBindTexture(GL_TEXTURE_2D, noise_tex);
+    }
     glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(water_vao);
-    glDrawElements(GL_TRIANGLES, water_count, GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(q.simple ? water_simple_vao : water_vao);
+    glDrawElements(GL_TRIANGLES, q.simple ? water_simple_count : water_count, GL_UNSIGNED_INT, nullptr);
 }
 
 void gl_renderer::impl::draw_particles(const camera_view& view, const std::vector<const particle_effect*>& list,
@@ -674,54 +1149,69 @@ void gl_renderer::impl::draw_particles(const camera_view& view, const std::vecto
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particle_verts.size() / 13));
 }
 
+// The scene goes to the window directly, or through an offscreen buffer when
+// it is multisampled or drawn at less than the window's size.
 void gl_renderer::impl::bind_main_target(int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
     GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    if (!multisample || samples > 0 || max_samples < 2) {
-        msaa_samples = 0;
-        return;  // not wanted, the window is multisampled itself, or nothing can be
-    }
-    int want = std::min(4, static_cast<int>(max_samples));
-    if (!msaa_fbo || msaa_w != w || msaa_h != h || msaa_samples != want) {
+    // Not wanted, the window is multisampled itself, or nothing can be.
+    const int want = !multisample || samples > 0 || max_samples < 2 ? 0 : std::min(q.samples, static_cast<int>(max_samples));
+    const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * q.scale)));
+    const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * q.scale)));
+    scene_w = w;
+    scene_h = h;
+    offscreen_scene = false;
+    if (want == 0 && sw == w && sh == h) return;
+    if (!msaa_fbo || msaa_w != sw || msaa_h != sh || msaa_samples != want) {
         if (!msaa_fbo) {
             glGenFramebuffers(1, &msaa_fbo);
             glGenRenderbuffers(1, &msaa_color);
             glGenRenderbuffers(1, &msaa_depth);
         }
         glBindRenderbuffer(GL_RENDERBUFFER, msaa_color);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_RGBA8, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_RGBA8, sw, sh);
         glBindRenderbuffer(GL_RENDERBUFFER, msaa_depth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_DEPTH_COMPONENT24, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_DEPTH_COMPONENT24, sw, sh);
         glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaa_color);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaa_depth);
-        msaa_w = w;
-        msaa_h = h;
+        msaa_w = sw;
+        msaa_h = sh;
         msaa_samples = want;
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            msaa_samples = 0;
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            return;
-        }
+        msaa_ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
+    if (!msaa_ok) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    scene_w = sw;
+    scene_h = sh;
+    offscreen_scene = true;
     glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
 }
 
 // A multisampled resolve must match formats exactly, and the window's may
-// differ (RGB8, RGB565): resolve into RGBA8 first, then copy to the window.
+// differ (RGB8, RGB565): resolve into RGBA8 first, then copy to the window,
+// scaled up when the scene was drawn smaller.
 void gl_renderer::impl::resolve(int w, int h) {
-    if (!msaa_samples) return;
-    resolved.make(w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.fbo);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved.fbo);
+    if (!offscreen_scene) return;
+    GLuint src = msaa_fbo;
+    if (msaa_samples > 0) {
+        resolved.make(scene_w, scene_h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.fbo);
+        glBlitFramebuffer(0, 0, scene_w, scene_h, 0, 0, scene_w, scene_h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        src = resolved.fbo;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const bool scaled = scene_w != w || scene_h != h;
+    glBlitFramebuffer(0, 0, scene_w, scene_h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    offscreen_scene = false;
 }
 
 // ---- public ---------------------------------------------------------------------------
@@ -732,6 +1222,47 @@ gl_renderer::~gl_renderer() {
     if (m_) m_->release();
 }
 
+bool is_software_renderer(std::string_view name) {
+    // Mesa's CPU rasterisers, Chrome's SwiftShader and Windows' WARP, as
+    // GL_RENDERER or a browser's unmasked renderer names them.
+    for (std::string_view cpu : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader",
+                                 "Basic Render Driver", "Microsoft Basic Render"})
+        if (name.find(cpu) != std::string_view::npos) return true;
+    return false;
+}
+
+namespace {
+#ifdef __EMSCRIPTEN__
+// A browser says "WebKit WebGL" for every GPU; WEBGL_debug_renderer_info,
+// where the browser offers it, names the real one.
+EM_JS(char*, qm_unmasked_renderer, (), {
+    var name = "";
+    try {
+        var gl = Module.ctx || (typeof GLctx !== "undefined" ? GLctx : null);
+        var ext = gl && gl.getExtension("WEBGL_debug_renderer_info");
+        if (ext) name = String(gl.getParameter(ext.UNMASKED_RENDERER_WEBGL));
+    } catch (e) {
+    }
+    var n = lengthBytesUTF8(name) + 1;
+    var out = _malloc(n);
+    if (out) stringToUTF8(name, out, n);
+    return out;
+});
+#endif
+
+std::string renderer_name() {
+    const char* n = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string name = n ? n : "";
+#ifdef __EMSCRIPTEN__
+    if (char* unmasked = qm_unmasked_renderer()) {
+        if (*unmasked) name += std::string(" (") + unmasked + ")";
+        std::free(unmasked);
+    }
+#endif
+    return name;
+}
+}  // namespace
+
 bool gl_renderer::init(std::string& error) {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version) {
@@ -739,10 +1270,8 @@ bool gl_renderer::init(std::string& error) {
         return false;
     }
     if (!m_->init(error)) return false;
-    const std::string name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    // Mesa's CPU rasterisers.
-    m_->software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
-                   name.find("swrast") != std::string::npos || name.find("Software Rasterizer") != std::string::npos;
+    const std::string name = renderer_name();
+    m_->software = is_software_renderer(name);
     log::info(std::string("renderer: ") + version + " on " + name);
     return true;
 }
@@ -755,14 +1284,29 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
     if (fb_w <= 0 || fb_h <= 0) return;
     impl& m = *m_;
     ++m.frame;
+    m.times.clear();
+    if (m.timing) {
+        glFinish();
+        m.mark_at = std::chrono::steady_clock::now();
+    }
+    m.make_shadow_maps(m.static_cache ? m.q.shadow_size : kShadowSize);
     const float aspect = static_cast<float>(fb_w) / static_cast<float>(fb_h);
     const camera_view view = main_camera_view(w, aspect);
     m.collect(w, view);
-    m.shadow_pass();
-    if (!m.waters.empty()) m.waterline_pass(m.waters.front());
+    m.mark("collect");
+    if (m.static_cache) {
+        m.cached_shadow_pass();
+        m.mark("shadows");
+        if (!m.waters.empty()) m.cached_waterline_pass(m.waters.front());
+    } else {
+        m.shadow_pass();
+        m.mark("shadows");
+        if (!m.waters.empty()) m.waterline_pass(m.waters.front(), false);
+    }
+    m.mark("waterline");
 
     m.bind_main_target(fb_w, fb_h);
-    glViewport(0, 0, fb_w, fb_h);
+    glViewport(0, 0, m.scene_w, m.scene_h);
     glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -773,39 +1317,75 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
     m.sky.set("u_bottom", kSkyBottom);
     glBindVertexArray(m.empty_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    m.mark("sky");
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);  // thin recipe parts have two sides
     glCullFace(GL_BACK);
     m.draw_meshes(view, false);
+    m.mark("opaque");
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const float time = static_cast<float>(std::fmod(w.time(), 3600.0));
     glDisable(GL_CULL_FACE);
     for (const water_item& wi : m.waters) m.draw_water(view, wi, time);
+    m.mark("sea");
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     m.draw_meshes(view, true);
     glFrontFace(GL_CCW);
     glDisable(GL_CULL_FACE);
     m.draw_particles(view, m.effects, false);
+    m.mark("transparent");
 
+    // A scene drawn smaller takes the vignette at its own size and goes up to
+    // the window's before the UI, which stays sharp.
+    const bool scaled = m.offscreen_scene && (m.scene_w != fb_w || m.scene_h != fb_h);
     glDisable(GL_DEPTH_TEST);
     m.vignette.use();
     m.vignette.set("u_aspect", aspect);
     glBindVertexArray(m.empty_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    m.mark("vignette");
+    if (scaled) {
+        m.resolve(fb_w, fb_h);
+        glViewport(0, 0, fb_w, fb_h);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        m.mark("upscale");
+    }
     m.ui_layer.draw(w, fb_w, fb_h, [&](const mat4& proj, const std::vector<const particle_effect*>& list) {
         camera_view flat;
         flat.projection = proj;
         m.draw_particles(flat, list, true);
     });
+    m.mark("ui");
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     m.resolve(fb_w, fb_h);
     glBindVertexArray(0);
+    if (!scaled) m.mark("resolve");
 }
+
+void gl_renderer::set_quality(int level) {
+    const quality_preset p = preset_of(level);
+    if (p.scale != m_->q.scale || p.samples != m_->q.samples || p.shadow_size != m_->q.shadow_size ||
+        p.simple != m_->q.simple)
+        log::info(std::string("drawing at ") + quality_name(level) + " quality");
+    m_->q = p;
+}
+
+void gl_renderer::set_static_cache(bool on) {
+    m_->static_cache = on;
+    m_->caches_valid = false;
+}
+
+void gl_renderer::finish() { glFinish(); }
+
+void gl_renderer::set_pass_timing(bool on) { m_->timing = on; }
+
+const std::vector<std::pair<std::string, double>>& gl_renderer::pass_times() const { return m_->times; }
 
 bool gl_renderer::save_png(const std::string& path, int w, int h) {
     if (w <= 0 || h <= 0) return false;

@@ -6,10 +6,18 @@
 // Needs a current GL context for its whole life.
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qm {
 
 class world;
+
+/// Whether a GL renderer's name is one of the CPU rasterisers (llvmpipe,
+/// SwiftShader, WARP, ...), as GL_RENDERER or a browser's unmasked renderer
+/// string gives it.
+bool is_software_renderer(std::string_view name);
 
 class gl_renderer {
 public:
@@ -26,6 +34,8 @@ public:
     /// size in pixels (multisampled through an offscreen buffer, see
     /// set_multisample).
     void draw(world& w, int framebuffer_w, int framebuffer_h);
+    /// Waits until the GL has drawn everything asked of it.
+    void finish();
     /// Writes what the default framebuffer holds as a PNG; call after draw
     /// and before the buffers are swapped. False when it cannot be written.
     bool save_png(const std::string& path, int w, int h);
@@ -33,7 +43,20 @@ public:
     /// multisampling for frame rate there.
     bool software() const;
     /// Multisampling (4x, through an offscreen buffer) on or off; on by default.
+    /// Off wins over a quality level that multisamples.
     void set_multisample(bool on);
+    /// What a frame may spend (kQualityLow..kQualityHigh, platform/quality.hpp):
+    /// the scale the 3D scene is drawn at, multisampling, the shadow map's
+    /// size and the sea's detail. High by default.
+    void set_quality(int level);
+    /// The sun's depth of everything still and the shore footprint it makes
+    /// are drawn once and again only when the still set changes (on by
+    /// default); off redraws both every frame, as a benchmark's reference.
+    void set_static_cache(bool on);
+    /// With timing on, each pass of a frame ends with glFinish and
+    /// pass_times() lists the last frame's passes with their milliseconds.
+    void set_pass_timing(bool on);
+    const std::vector<std::pair<std::string, double>>& pass_times() const;
 
 private:
     struct impl;

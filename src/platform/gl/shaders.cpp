@@ -3,7 +3,8 @@
 namespace qm::gl::shaders {
 
 // Shared by the lit programs: soft shadows (hardware 2x2 compare at 12 disc
-// taps) and the sky/ground/sun model.
+// taps; one when QM_SIMPLE is defined, where the taps were most of a CPU
+// rasteriser's cost) and the sky/ground/sun model.
 #define QM_LIGHTING                                                                                 \
     "uniform highp sampler2DShadow u_shadow_map;\n"                                                 \
     "uniform float u_shadow_on;\n"                                                                  \
@@ -22,10 +23,14 @@ namespace qm::gl::shaders {
     "  if (u_shadow_on < 0.5) return 1.0;\n"                                                        \
     "  vec3 p = sc.xyz / sc.w * 0.5 + 0.5;\n"                                                       \
     "  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;\n"       \
+    "#ifdef QM_SIMPLE\n"                                                                            \
+    "  return texture(u_shadow_map, vec3(p.xy, p.z - bias));\n"                                     \
+    "#else\n"                                                                                       \
     "  float s = 0.0;\n"                                                                            \
     "  for (int i = 0; i < 12; ++i)\n"                                                              \
     "    s += texture(u_shadow_map, vec3(p.xy + k_disc[i] * u_shadow_texel * 1.8, p.z - bias));\n"  \
     "  return s / 12.0;\n"                                                                          \
+    "#endif\n"                                                                                      \
     "}\n"                                                                                           \
     "vec3 apply_fog(vec3 c, vec3 world) {\n"                                                        \
     "  float d = length(u_eye - world);\n"                                                          \
@@ -121,6 +126,38 @@ void main() {
 }
 )";
 
+// A mover's shore footprint as a box blurred by a gaussian, worked out per
+// texel: erf along each of the box's axes, multiplied.
+const char* const blob_vs = R"(#version 300 es
+layout(location = 0) in vec2 a_xz;     // world metres
+layout(location = 1) in vec2 a_local;  // metres from the box's centre along its axes
+layout(location = 2) in vec2 a_half;   // the box's half size, metres
+uniform mat4 u_top_vp;
+out vec2 v_local;
+out vec2 v_half;
+void main() {
+  v_local = a_local;
+  v_half = a_half;
+  gl_Position = u_top_vp * vec4(a_xz.x, 0.0, a_xz.y, 1.0);
+}
+)";
+
+const char* const blob_fs = R"(#version 300 es
+precision highp float;
+uniform float u_sigma;  // metres
+in vec2 v_local;
+in vec2 v_half;
+out vec4 frag;
+float erf_approx(float x) { return tanh(1.128379 * x + 0.100258 * x * x * x); }
+float blurred(float x, float a) {
+  float k = 0.70710678 / u_sigma;
+  return 0.5 * (erf_approx((a - x) * k) + erf_approx((a + x) * k));
+}
+void main() {
+  frag = vec4(blurred(v_local.x, v_half.x) * blurred(v_local.y, v_half.y));
+}
+)";
+
 const char* const fullscreen_vs = R"(#version 300 es
 out vec2 v_uv;
 void main() {
@@ -202,6 +239,11 @@ void main() {
 const char* const water_fs = "#version 300 es\nprecision highp float;\n" QM_LIGHTING R"(
 uniform sampler2D u_near;
 uniform sampler2D u_far;
+uniform sampler2D u_moving_near;
+uniform sampler2D u_moving_far;  // black where the movers' wide field is not drawn
+#ifdef QM_SIMPLE
+uniform sampler2D u_noise;  // 256x256 lattice values, repeating
+#endif
 uniform vec3 u_deep;
 uniform vec3 u_shallow;
 uniform vec3 u_foam;
@@ -212,15 +254,39 @@ in vec2 v_uv;
 in vec4 v_shadow;
 out vec4 frag;
 
+#ifdef QM_SIMPLE
+// Hashes without a sine: the same kind of noise for a fraction of the work.
+float hash(vec2 p) {
+  vec3 q = fract(vec3(p.xyx) * 0.1031);
+  q += dot(q, q.yzx + 33.33);
+  return fract((q.x + q.y) * q.z);
+}
+vec2 hash2(vec2 p) {
+  vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
+  q += dot(q, q.yzx + 33.33);
+  return fract((q.xx + q.yz) * q.zy);
+}
+#else
 float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 vec2 hash2(vec2 p) {
   return fract(sin(vec2(dot(p, vec2(127.1, 311.7)), dot(p, vec2(269.5, 183.3)))) * 43758.5453);
 }
+#endif
+#ifdef QM_SIMPLE
+// The same value noise from a table: one bilinear fetch placed at the
+// smoothed fraction blends the four lattice values as the mixes below do.
+float noise(vec2 p) {
+  vec2 i = floor(p), f = fract(p);
+  vec2 u = f * f * (3.0 - 2.0 * f);
+  return texture(u_noise, (i + u + 0.5) / 256.0).r;
+}
+#else
 float noise(vec2 p) {
   vec2 i = floor(p), f = fract(p);
   vec2 u = f * f * (3.0 - 2.0 * f);
   return mix(mix(hash(i), hash(i + vec2(1, 0)), u.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), u.x), u.y);
 }
+#endif
 vec2 wave_slope(vec2 p, float t) {
   vec2 g = vec2(0.31, 0.17) * cos(dot(p, vec2(0.31, 0.17)) + t * 1.10) * 0.50
          + vec2(-0.16, 0.37) * cos(dot(p, vec2(-0.16, 0.37)) + t * 1.37) * 0.35
@@ -231,13 +297,20 @@ vec2 wave_slope(vec2 p, float t) {
 void main() {
   vec2 p = v_world.xz;
   float t = u_time;
-  float near = texture(u_near, v_uv).r;
-  float far = texture(u_far, v_uv).r;
+  // The still shore's footprint and that of whatever moves (boats), added.
+  float near = min(texture(u_near, v_uv).r + texture(u_moving_near, v_uv).r, 1.0);
+  float far = min(texture(u_far, v_uv).r + texture(u_moving_far, v_uv).r, 1.0);
 
   // Small ripples on top of the long waves.
   vec2 rp = p * 1.3;
+#ifdef QM_SIMPLE
+  // Two lookups instead of four: the difference of two shifted fields.
+  float r0 = noise(rp + vec2(t * 0.35, t * 0.2)), r1 = noise(rp + vec2(3.1, 0.7 + t * 0.3));
+  vec2 ripple = vec2(r0 - r1, r1 - noise(rp * 0.77 + vec2(1.7, t * 0.25)));
+#else
   vec2 ripple = vec2(noise(rp + vec2(t * 0.35, t * 0.2)) - noise(rp + vec2(0.7, 0.0) + vec2(t * 0.35, t * 0.2)),
                      noise(rp + vec2(3.1, t * 0.3)) - noise(rp + vec2(3.1, 0.7 + t * 0.3)));
+#endif
   vec2 slope = wave_slope(p, t) + ripple * 0.22;
   vec3 n = normalize(vec3(-slope.x, 1.0, -slope.y));
   vec3 v = normalize(u_eye - v_world);

@@ -9,6 +9,8 @@ extern const char* const depth_vs;
 extern const char* const depth_fs;
 extern const char* const mask_vs;
 extern const char* const mask_fs;
+extern const char* const blob_vs;
+extern const char* const blob_fs;
 extern const char* const fullscreen_vs;
 extern const char* const blur_fs;
 extern const char* const sky_fs;
