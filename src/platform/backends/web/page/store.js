@@ -27,11 +27,16 @@
       return;
     }
     addRunDependency('qm-settings');
-    FS.syncfs(true, function () { removeRunDependency('qm-settings'); });
+    FS.syncfs(true, function () {
+      loaded = true;
+      removeRunDependency('qm-settings');
+    });
   }
-  var syncing = false, again = false;
+  // A write-back replaces what IndexedDB holds with the folder as it is: one
+  // before the folder was read in would wipe the saved settings.
+  var loaded = false, syncing = false, again = false;
   S.syncSettings = function () {
-    if (typeof IDBFS === 'undefined' || typeof indexedDB === 'undefined' || !indexedDB) return;
+    if (typeof IDBFS === 'undefined' || typeof indexedDB === 'undefined' || !indexedDB || !loaded) return;
     if (syncing) { again = true; return; }
     syncing = true;
     FS.syncfs(false, function () {
