@@ -8,7 +8,7 @@
 #include "log.hpp"
 #include "reflect.hpp"
 
-// stb_vorbis.c's declarations (its implementation is in stb_vorbis_impl.cpp).
+// stb_vorbis.c's declarations (its implementation is in gl/stb_impl.cpp).
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 

@@ -22,11 +22,8 @@
 #include <stdexcept>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "ads/ad_config.hpp"
+#include "support/driver_allocations.hpp"
 #include "ads/timer_inter_scr.hpp"
 #include "boats/players_clicker.hpp"
 #include "app/session.hpp"
@@ -52,17 +49,7 @@ using game::splash_scr;
 constexpr int kWidth = 540, kHeight = 960;
 constexpr double kFrame = 1.0 / 10;  // a slow display: six world steps a frame
 
-// The GL driver keeps allocations it never frees; they are not ours to check.
-struct driver_allocations {
-#if defined(__SANITIZE_ADDRESS__)
-    driver_allocations() { __lsan_disable(); }
-    ~driver_allocations() { __lsan_enable(); }
-#else
-    driver_allocations() {}  // NOLINT: user-provided, so the guard is not an unused variable
-#endif
-    driver_allocations(const driver_allocations&) = delete;
-    driver_allocations& operator=(const driver_allocations&) = delete;
-};
+using game_test::driver_allocations;
 
 class house_ads_window : public ::testing::Test {
 protected:

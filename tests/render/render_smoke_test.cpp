@@ -16,10 +16,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
+#include "support/driver_allocations.hpp"
 #include "app/notice_overlay.hpp"
 #include "app/session.hpp"
 #include "platform/backends/sdl_window.hpp"
@@ -60,18 +57,7 @@ mesh_data box_mesh(vec3 lo, vec3 hi, color c) {
     return m;
 }
 
-// The GL driver keeps allocations it never frees (and unloads itself before
-// the leak check could name it); what it allocates is not ours to check.
-struct driver_allocations {
-#if defined(__SANITIZE_ADDRESS__)
-    driver_allocations() { __lsan_disable(); }
-    ~driver_allocations() { __lsan_enable(); }
-#else
-    driver_allocations() {}  // NOLINT: user-provided, so the guard is not an unused variable
-#endif
-    driver_allocations(const driver_allocations&) = delete;
-    driver_allocations& operator=(const driver_allocations&) = delete;
-};
+using game_test::driver_allocations;
 
 struct image {
     int w = 0, h = 0;

@@ -151,16 +151,19 @@ bool scripted_ads::finish_load(ad_format f, std::string unit, bool ok, int code,
     return true;
 }
 
+bool scripted_ads::showing_or_forced(ad_format f, const std::string& unit, bool force, std::string& error) const {
+    if (force || state(f, unit).showing) return true;
+    error = std::string("no ") + format_name(f) + " ad is showing";
+    return false;
+}
+
 bool scripted_ads::display(ad_format f, std::string unit, std::string& error, bool force) {
     if (f == ad_format::banner) {
         error = "a banner has no display event";
         return false;
     }
     if (!pick(f, unit, error)) return false;
-    if (!state(f, unit).showing && !force) {
-        error = std::string("no ") + format_name(f) + " ad is showing";
-        return false;
-    }
+    if (!showing_or_forced(f, unit, force, error)) return false;
     post(events_of(f)->displayed, unit, info(f, unit));
     return true;
 }
@@ -172,10 +175,7 @@ bool scripted_ads::fail_display(ad_format f, std::string unit, int code, std::st
     }
     if (!pick(f, unit, error)) return false;
     unit_state& s = units_[{f, unit}];
-    if (!s.showing && !force) {
-        error = std::string("no ") + format_name(f) + " ad is showing";
-        return false;
-    }
+    if (!showing_or_forced(f, unit, force, error)) return false;
     s.showing = false;
     post(events_of(f)->display_failed, unit, ad_error_info{code, "failed to display"}, info(f, unit));
     return true;
@@ -191,20 +191,14 @@ bool scripted_ads::click(ad_format f, std::string unit, std::string& error, bool
         post(banner.clicked, unit, info(f, unit));
         return true;
     }
-    if (!state(f, unit).showing && !force) {
-        error = std::string("no ") + format_name(f) + " ad is showing";
-        return false;
-    }
+    if (!showing_or_forced(f, unit, force, error)) return false;
     post(events_of(f)->clicked, unit, info(f, unit));
     return true;
 }
 
 bool scripted_ads::reward(std::string unit, const ad_reward& r, std::string& error, bool force) {
     if (!pick(ad_format::rewarded, unit, error)) return false;
-    if (!state(ad_format::rewarded, unit).showing && !force) {
-        error = "no rewarded ad is showing";
-        return false;
-    }
+    if (!showing_or_forced(ad_format::rewarded, unit, force, error)) return false;
     post(rewarded.reward_received, unit, r, info(ad_format::rewarded, unit));
     return true;
 }
@@ -216,10 +210,7 @@ bool scripted_ads::close(ad_format f, std::string unit, std::string& error, bool
     }
     if (!pick(f, unit, error)) return false;
     unit_state& s = units_[{f, unit}];
-    if (!s.showing && !force) {
-        error = std::string("no ") + format_name(f) + " ad is showing";
-        return false;
-    }
+    if (!showing_or_forced(f, unit, force, error)) return false;
     s.showing = false;
     post(events_of(f)->hidden, unit, info(f, unit));
     return true;

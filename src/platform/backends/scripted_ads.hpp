@@ -82,6 +82,9 @@ private:
     void show(ad_format f, const std::string& unit);
     full_screen_events* events_of(ad_format f);
     bool pick(ad_format f, std::string& unit, std::string& error);
+    /// True when the unit's ad is on screen, or `force` says to act as if;
+    /// otherwise false with the reason in `error`.
+    bool showing_or_forced(ad_format f, const std::string& unit, bool force, std::string& error) const;
     ad_info info(ad_format f, const std::string& unit) const;
 
     std::map<key, unit_state> units_;

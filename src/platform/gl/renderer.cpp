@@ -322,6 +322,7 @@ struct gl_renderer::impl {
     void draw_batches(const std::vector<draw_batch>& list, bool shadow_casters_only) const;
     void fit_shadow(vec3 lo, vec3 hi);
     void shadow_pass();
+    void begin_footprint(const gl::target& rt, const water_item& wi);
     void waterline_pass(const water_item& wi, bool still_only);
     void track(draw_item& it);
     void plan_caches();
@@ -712,6 +713,21 @@ void gl_renderer::impl::shadow_pass() {
 
 // The footprint of whatever crosses the waterline, blurred twice: a near field
 // for the foam at the shore and a wide one for the shallows.
+// Clears `rt` and sets up the mask program seen from above the water, for
+// the waterline footprint of whatever is drawn next.
+void gl_renderer::impl::begin_footprint(const gl::target& rt, const water_item& wi) {
+    glBindFramebuffer(GL_FRAMEBUFFER, rt.fbo);
+    glViewport(0, 0, rt.w, rt.h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    mask.use();
+    mask.set("u_top_vp", footprint_view(wi));
+    mask.set("u_band", vec2{kWaterlineBand.x + wi.origin.y, kWaterlineBand.y + wi.origin.y});
+}
+
 void gl_renderer::impl::waterline_pass(const water_item& wi, bool still_only) {
     const vec2 size = wi.size;
     float per = std::max(size.x, size.y) / kMaskTexel > kMaskMax ? std::max(size.x, size.y) / kMaskMax : kMaskTexel;
@@ -724,18 +740,7 @@ void gl_renderer::impl::waterline_pass(const water_item& wi, bool still_only) {
     far_blur.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
     far_rt.make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
 
-    const mat4 top = footprint_view(wi);
-
-    glBindFramebuffer(GL_FRAMEBUFFER, mask_rt.fbo);
-    glViewport(0, 0, mw, mh);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    mask.use();
-    mask.set("u_top_vp", top);
-    mask.set("u_band", vec2{kWaterlineBand.x + wi.origin.y, kWaterlineBand.y + wi.origin.y});
+    begin_footprint(mask_rt, wi);
     draw_batches(still_batches, false);
     if (!still_only) draw_batches(moving_batches, false);
     if (!wi.w->shores.empty()) {  // listed shores count as land inside the ellipse
@@ -1021,16 +1026,7 @@ void gl_renderer::impl::exact_moving_footprint_pass(const water_item& wi) {
     const int mw = mask_rt.w, mh = mask_rt.h, fw = far_rt.w, fh = far_rt.h;
     for (gl::target* t : {&mov_mask, &mov_blur, &mov_near}) t->make(mw, mh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
     for (gl::target* t : {&mov_far_src, &mov_far_blur, &mov_far}) t->make(fw, fh, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
-    glBindFramebuffer(GL_FRAMEBUFFER, mov_mask.fbo);
-    glViewport(0, 0, mw, mh);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    mask.use();
-    mask.set("u_top_vp", footprint_view(wi));
-    mask.set("u_band", vec2{kWaterlineBand.x + wi.origin.y, kWaterlineBand.y + wi.origin.y});
+    begin_footprint(mov_mask, wi);
     draw_batches(moving_batches, false);
     blur_chain(mov_mask, mov_blur, mov_near, &mov_far_src, mov_far_blur, mov_far, 2.0f);
     mov_far_drawn = true;
