@@ -83,7 +83,9 @@ void settings::write() const {
     if (ec) {
         log::notice("cannot write the settings file " + target.filename().string() + ": the choice holds for this run");
         fs::remove(temp, ec);
+        return;
     }
+    ++writes_;
 }
 
 }  // namespace qm

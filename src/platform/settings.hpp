@@ -3,6 +3,7 @@
 // a small JSON file, read once and written whole, atomically, on every
 // change. A missing file means the defaults; a damaged file or a value of the
 // wrong kind is reported in one line and falls back to the default.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ public:
     void open(std::string file);
     /// The file in use; empty when the settings live in memory only.
     const std::string& file() const { return file_; }
+    /// Times the file was written since it was opened: a backend that keeps
+    /// a copy elsewhere (the browser's storage) sends it on when this changes.
+    uint64_t writes() const { return writes_; }
 
     /// The choice `key`, or `fallback` when unset or not true/false (the
     /// latter said once in one line).
@@ -39,6 +43,7 @@ private:
     void write() const;
 
     std::string file_;
+    mutable uint64_t writes_ = 0;
     nlohmann::json values_ = nlohmann::json::object();
     mutable nlohmann::json reported_ = nlohmann::json::object();  // keys already complained about
 };

@@ -244,10 +244,7 @@ test('a damaged saved value is left out with one notice; the rest is kept', asyn
   });
 });
 
-// Left out for now: the settings folder's IndexedDB copy sometimes comes back
-// empty after a reload (two runs in three here), so the choice is not yet
-// reliably kept between visits. Progress itself is (the tests above).
-test.skip('the sound switch is kept between visits', async () => {
+test('the sound switch is kept between visits', async () => {
   await withSite(async (url, profile) => {
     const { context, page } = await launch(profile);
     const startGame = async () => {

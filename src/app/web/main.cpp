@@ -6,7 +6,6 @@
 #include <emscripten/emscripten.h>
 
 #include <exception>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -81,15 +80,8 @@ struct web_game {
     qm::frame_clock steps{kLongestFrame};
     double last = 0;
     long long frames = 0;
-    std::string settings_written;  // the settings as last sent to IndexedDB
-    double next_settings_check = 0;
+    uint64_t settings_sent = 0;  // the settings file's writes as last sent to IndexedDB
 };
-
-// The settings file's text, or empty when there is none.
-std::string settings_text(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 web_game* the_game = nullptr;
 
@@ -112,14 +104,10 @@ void frame(void*) {
         const glm::ivec2 fb = g.window.framebuffer_size();
         g.renderer->draw(g.s.world, fb.x, fb.y);
         g.progress->flush();
-        // A changed choice (the sound switch) rewrote the file in memory;
-        // looked for twice a second.
-        if (!g.s.choices.file().empty() && now >= g.next_settings_check) {
-            g.next_settings_check = now + 0.5;
-            if (std::string now = settings_text(g.s.choices.file()); now != g.settings_written) {
-                g.settings_written = std::move(now);
-                qm_settings_sync();
-            }
+        // A changed choice (the sound switch) rewrote the file in memory.
+        if (g.s.choices.writes() != g.settings_sent) {
+            g.settings_sent = g.s.choices.writes();
+            qm_settings_sync();
         }
         if (++g.frames == 1) {
             qm_page_mark("first frame");
@@ -150,7 +138,6 @@ bool start(web_game& g, std::string& error) {
     s.world.svc().audio = s.audio.get();
     if (g.progress->keeps()) {
         s.choices.open("/settings/settings.json");
-        g.settings_written = settings_text(s.choices.file());
     }
     s.world.svc().choices = &s.choices;
     app::load_ad_config(s.choices);
