@@ -1,6 +1,7 @@
-# The two commands a player or a developer needs:
-#   make play   set up (installing missing packages) and start the game
-#   make test   set up and run the whole test suite
+# The commands a player or a developer needs:
+#   make play      set up (installing missing packages) and start the game
+#   make test      set up and run the whole test suite
+#   make package   build the Debian package (prints where the .deb is)
 # and for the browser:
 #   make web        build the web version into build-web/
 #   make play-web   build it and serve it on 127.0.0.1 (the address is printed)
@@ -14,7 +15,7 @@ WEB_PORT ?= 8080
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build play test test-fast test-asan check-web web play-web test-web bench fuzz clean
+.PHONY: all setup build play package test test-fast test-asan check-web web play-web test-web bench fuzz clean
 
 all: build
 
@@ -31,6 +32,11 @@ build: $(BUILD)/CMakeCache.txt | setup
 
 play: build
 	./$(BUILD)/quillmoor
+
+# The .deb of the build (cmake/package.cmake), in $(BUILD)/.
+package: build
+	cd $(BUILD) && cpack -G DEB
+	@echo "package: $$(ls -t $(BUILD)/quillmoor_*.deb | head -1)"
 
 # Warnings are errors here, as in CI; the sanitizer build runs the same suite.
 test: setup

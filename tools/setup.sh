@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libsqlite3-dev libopenal-dev libasound2-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libglm-dev nlohmann-json3-dev libcli11-dev libstb-dev libgtest-dev libbenchmark-dev
   fonts-comfortaa librsvg2-bin xvfb xauth emscripten
+  dpkg-dev desktop-file-utils appstream  # make package and its tests: dpkg-shlibdeps, the menu entry's and metainfo's validators
   clang libclang-rt-dev  # make fuzz: libFuzzer and the sanitizers' runtime for clang
   chromium
 )

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -41,25 +42,73 @@ std::string default_settings_file() {
     return (dir / "quillmoor" / "settings.json").string();
 }
 
-std::string asset_dir() {
-    if (const char* env = std::getenv("QUILLMOOR_ASSETS"); env && *env) return env;
+namespace {
+
+fs::path executable_dir() {
     std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (fs::path candidate : {exe.parent_path() / "assets", exe.parent_path() / ".." / "share" / "quillmoor"})
-            if (fs::exists(candidate / "scenes" / "scenes.json", ec)) return candidate.string();
-    }
-    return QM_ASSET_DIR;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+/// The build writes this file beside the programs it makes: the source
+/// tree's assets folder on its first line, the build tree's (sprites, sounds,
+/// font atlas) on the second. An installed or copied program has none beside
+/// it, so it never reads either tree, and no folder of the build machine is
+/// compiled into a program.
+constexpr const char* build_tree_file = "build-tree-assets.txt";
+
+/// The folders that may hold the assets, in the order they are tried:
+/// assets/ beside the executable, the install prefix's share/quillmoor
+/// (bin/../share/quillmoor), then the build's source tree or, with `built`,
+/// its build tree.
+std::vector<fs::path> asset_places(bool built) {
+    std::vector<fs::path> places;
+    const fs::path dir = executable_dir();
+    if (dir.empty()) return places;
+    places.push_back(dir / "assets");
+    places.push_back(dir.parent_path() / "share" / "quillmoor");
+    std::ifstream trees(dir / build_tree_file);
+    std::string source, build;
+    std::getline(trees, source);
+    std::getline(trees, build);
+    if (const std::string& tree = built ? build : source; !tree.empty()) places.emplace_back(tree);
+    return places;
+}
+
+/// The first of `places` that holds `what`, or empty.
+std::string first_holding(const std::vector<fs::path>& places, const fs::path& what) {
+    std::error_code ec;
+    for (const fs::path& p : places)
+        if (fs::exists(p / what, ec)) return p.string();
+    return {};
+}
+
+const char* assets_from_environment() {
+    const char* env = std::getenv("QUILLMOOR_ASSETS");
+    return env && *env ? env : nullptr;
+}
+
+}  // namespace
+
+std::string asset_dir() {
+    if (const char* env = assets_from_environment()) return env;
+    return first_holding(asset_places(false), fs::path("scenes") / "scenes.json");
 }
 
 std::string built_asset_dir() {
-    if (const char* env = std::getenv("QUILLMOOR_ASSETS"); env && *env) return env;
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        for (fs::path candidate : {exe.parent_path() / "assets", exe.parent_path() / ".." / "share" / "quillmoor"})
-            if (fs::is_directory(candidate / "ui", ec)) return candidate.string();
-    return QM_BUILD_ASSET_DIR;
+    if (const char* env = assets_from_environment()) return env;
+    const std::string dir = first_holding(asset_places(true), "ui");
+    return dir.empty() ? asset_dir() : dir;
+}
+
+std::string font_atlas_file() {
+    std::vector<fs::path> places = asset_places(true);
+    // A folder named by QUILLMOOR_ASSETS without an atlas of its own still
+    // gets the build's: the game checks that an atlas fits the font it reads.
+    if (const char* env = assets_from_environment()) places.insert(places.begin(), env);
+    const fs::path atlas = fs::path("font") / "atlas.bin";
+    const std::string dir = first_holding(places, atlas);
+    return dir.empty() ? std::string() : (fs::path(dir) / atlas).string();
 }
 
 std::string font_file() {
@@ -152,9 +201,10 @@ bool open_session(session& s, const options& o, storage where, std::string& erro
     qm::register_all_types();
     qm::log::set_verbose(o.verbose);
     std::string assets = asset_dir();
-    if (!fs::exists(fs::path(assets) / "scenes" / "scenes.json")) {
-        error = "cannot find the game's assets (looked in " + fs::path(assets).filename().string() +
-                "); set QUILLMOOR_ASSETS to the assets folder";
+    if (assets.empty() || !fs::exists(fs::path(assets) / "scenes" / "scenes.json")) {
+        const std::string looked = assets.empty() ? "assets beside the program and ../share/quillmoor"
+                                                  : fs::path(assets).filename().string();
+        error = "cannot find the game's assets (looked in " + looked + "); set QUILLMOOR_ASSETS to the assets folder";
         return false;
     }
     qm::set_scene_dir(assets + "/scenes");
@@ -162,7 +212,7 @@ bool open_session(session& s, const options& o, storage where, std::string& erro
     qm::set_sprite_dir(built_asset_dir() + "/ui");
     qm::set_sound_dir(built_asset_dir() + "/sounds");
     qm::set_font_path(font_file());
-    qm::font::set_atlas_file(QM_BUILD_ASSET_DIR "/font/atlas.bin");
+    qm::font::set_atlas_file(font_atlas_file());
 
     if (where != storage::memory) {
         const std::string dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;

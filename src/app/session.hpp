@@ -35,12 +35,20 @@ struct session {
 std::string default_data_dir();
 /// $XDG_CONFIG_HOME/quillmoor/settings.json, or ~/.config/quillmoor/settings.json.
 std::string default_settings_file();
-/// Folder of the game's assets (scenes, models, icons): $QUILLMOOR_ASSETS,
-/// else assets/ beside the executable, else the source tree's.
+/// Folder of the game's assets (scenes, models): $QUILLMOOR_ASSETS, else the
+/// first that holds them of assets/ beside the executable, the install
+/// prefix's share/quillmoor (../share/quillmoor from the executable's folder)
+/// and, for a program of the build tree, the source tree's assets; empty when
+/// none does.
 std::string asset_dir();
 /// Folder of the assets the build makes (UI sprites, sounds): $QUILLMOOR_ASSETS,
-/// else assets/ beside the executable, else the build tree's.
+/// else the first with sprites of the same places, the build tree's assets
+/// taking the source tree's place; else asset_dir().
 std::string built_asset_dir();
+/// The baked font atlas: font/atlas.bin in the first of $QUILLMOOR_ASSETS and
+/// the places of built_asset_dir() that has one; empty when none has (the game
+/// then bakes it as it starts).
+std::string font_atlas_file();
 
 /// The UI font: Comfortaa Bold from the system, or $QUILLMOOR_FONT.
 std::string font_file();

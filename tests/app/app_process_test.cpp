@@ -350,6 +350,34 @@ TEST_F(app_process, a_copied_binary_finds_the_assets_beside_it_or_under_its_pref
     }
 }
 
+// The build's trees are reached only through the note the build writes beside
+// its programs: a copy without it (an installed one) has no way back to them.
+TEST_F(app_process, only_a_binary_beside_the_build_tree_note_reads_the_trees) {
+    const fs::path note = exe_.parent_path() / "build-tree-assets.txt";
+    ASSERT_TRUE(fs::exists(note)) << "the build writes " << note;
+    for (bool with_note : {false, true}) {
+        SCOPED_TRACE(with_note ? "with the note" : "alone");
+        const fs::path bin = tmp_ / (with_note ? "noted" : "alone");
+        fs::create_directories(bin);
+        fs::copy_file(exe_, bin / "quillmoor");
+        if (with_note) fs::copy_file(note, bin / note.filename());
+        const fs::path in = tmp_ / "in.txt", out = tmp_ / "out.txt", err = tmp_ / "err.txt";
+        std::ofstream(in) << "{\"do\":\"store\"}\n";
+        const std::string cmd = "cd / && env -u QUILLMOOR_ASSETS '" + (bin / "quillmoor").string() + "' --headless <'" +
+                                in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+        const int status = std::system(cmd.c_str());
+        if (with_note) {
+            EXPECT_EQ(status, 0) << slurp(err);
+            EXPECT_NE(slurp(out).find("\"ok\":true"), std::string::npos) << slurp(out);
+        } else {
+            EXPECT_NE(status, 0);
+            const auto lines = lines_of(slurp(err));
+            ASSERT_EQ(lines.size(), 1u) << slurp(err);
+            EXPECT_NE(lines[0].find("cannot find the game's assets"), std::string::npos) << lines[0];
+        }
+    }
+}
+
 TEST_F(app_process, a_second_copy_or_no_home_for_saves_stops_with_one_line) {
     const fs::path data = tmp_ / "data";
     {
