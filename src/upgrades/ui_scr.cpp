@@ -341,6 +341,19 @@ void ui_scr::awake() {
     if (qm::settings* s = w().svc().choices; s && !player_settings::sound_on(*s)) sound_off_click();
 }
 
+void ui_scr::update() {
+    qm::settings* s = w().svc().choices;
+    if (!s || s->revision() == seen_choices_) return;
+    seen_choices_ = s->revision();
+    const bool on = player_settings::sound_on(*s);
+    const qm::object* systems = w().get(SYSTEMS);
+    if (systems && systems->shown_self() == on) return;
+    if (on)
+        sound_on_click();
+    else
+        sound_off_click();
+}
+
 void ui_scr::sound_off_click() {
     if (qm::settings* s = w().svc().choices) s->set_bool(kSoundSetting, false);
     w().show(SYSTEMS, false);
