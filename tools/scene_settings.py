@@ -134,10 +134,11 @@ def settings_panel():
 
 
 def gear_button():
-    """Beside the speaker in the top-right corner, in its size and style."""
+    """Under the speaker in the top-right corner (beside it the money bar would
+    cover it), in its size and style."""
     return {
         "name": "settings_button",
-        "position": [-116, -44, 0],
+        "position": [-44, -118, 0],
         "components": {
             "ui_rect": panel.rect([64, 64], anchor=[1.0, 1.0]),
             "ui_image": {"sprite": "gear"},
