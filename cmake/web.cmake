@@ -9,6 +9,7 @@ set(QM_PAGE_DIR ${CMAKE_SOURCE_DIR}/src/platform/backends/web/page)
 # protocol, type registration and the ad settings.
 add_executable(quillmoor
   src/app/web/main.cpp src/app/driver.cpp src/app/ad_commands.cpp src/app/register.cpp src/app/ad_settings.cpp
+  src/app/follow_settings.cpp
   src/platform/backends/house_ads.cpp src/platform/backends/scripted_ads.cpp src/platform/backends/openal_audio.cpp
   src/platform/backends/web/web_window.cpp src/platform/backends/web/web_store.cpp
   src/platform/backends/web/web_haptics.cpp)

@@ -29,6 +29,7 @@ import scene_life as life  # noqa: E402
 import scene_looks as looks  # noqa: E402
 import scene_panel as panel  # noqa: E402
 import scene_props as props  # noqa: E402
+import scene_settings as settings  # noqa: E402
 import scene_ships as ships  # noqa: E402
 import scene_tutorial as tutorial  # noqa: E402
 
@@ -349,6 +350,9 @@ def main():
     canvas["children"] += panel.sound_buttons()
     canvas["children"] += tutorial.canvas_objects()
     canvas["children"] += ships.offer_cards()
+    canvas["children"].append(settings.gear_button())
+    # Modal: over everything, the offer cards too.
+    canvas["children"].append(settings.settings_panel())
 
     world_objects = [
         {"name": "SYSTEMS", "children": [sound_manager()]},
@@ -426,6 +430,7 @@ def main():
             "splash_scr": {},
             "tutorial_scr": tutorial_fields,
             "ui_scr": ui_fields,
+            "settings_panel_scr": settings.panel_fields(),
             "ui_scr_2": effects,
             "save_load_scr": restore,
             # No ad is promised to a special ship before the first load completes.

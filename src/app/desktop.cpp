@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "app/notice_overlay.hpp"
 #include "app/session.hpp"
+#include "game/player_settings.hpp"
 #include "platform/backends/openal_audio.hpp"
 #include "platform/backends/sdl_window.hpp"
 #include "platform/camera.hpp"
@@ -118,6 +120,64 @@ private:
     std::vector<double> recent_;
 };
 
+namespace ps = game::player_settings;
+
+// Seconds a moved or resized window must rest before its place is written:
+// a drag sends hundreds of events, the file is written once.
+constexpr double kWindowRestSeconds = 0.5;
+
+const char* mode_name(qm::quality_mode m) {
+    switch (m) {
+        case qm::quality_mode::low: return "low";
+        case qm::quality_mode::medium: return "medium";
+        case qm::quality_mode::high: return "high";
+        case qm::quality_mode::automatic: break;
+    }
+    return "auto";
+}
+
+qm::quality_mode chosen_quality(const qm::settings& s) {
+    qm::quality_mode m = qm::quality_mode::automatic;
+    qm::parse_quality(ps::quality_of(s), m);
+    return m;
+}
+
+/// The windowed game's place, written once it has rested after a move or a
+/// resize; never while fullscreen or while --size holds the size for the run.
+class window_memory {
+public:
+    using clock = std::chrono::steady_clock;
+    window_memory(const qm::sdl_window& window, bool active) : active_(active) { look(window); }
+    void update(const qm::sdl_window& window, qm::settings& choices) {
+        if (!active_ || window.fullscreen()) return;
+        if (look(window)) {
+            pending_ = true;
+            moved_ = clock::now();
+        }
+        if (pending_ && std::chrono::duration<double>(clock::now() - moved_).count() >= kWindowRestSeconds) flush(choices);
+    }
+    void flush(qm::settings& choices) {
+        if (!pending_) return;
+        pending_ = false;
+        ps::window_place p{std::clamp(size_.x, 200, 16384), std::clamp(size_.y, 200, 16384),
+                           std::clamp(at_.x, -65536, 65536), std::clamp(at_.y, -65536, 65536)};
+        ps::remember_window(choices, p);
+    }
+
+private:
+    bool look(const qm::sdl_window& window) {
+        const glm::ivec2 at = window.position(), size = window.size();
+        const bool changed = at != at_ || size != size_;
+        at_ = at;
+        size_ = size;
+        return changed;
+    }
+    bool active_;
+    bool pending_ = false;
+    clock::time_point moved_{};
+    glm::ivec2 at_{0}, size_{0};
+};
+
 }  // namespace
 
 int run_desktop(const options& o) {
@@ -143,20 +203,25 @@ int run_desktop(const options& o) {
         return 1;
     }
     use_house_services(s, o.seed);
+    // The command line's choices hold for this run only; the file keeps the player's.
+    if (o.fullscreen) s.choices.set_override(ps::fullscreen, *o.fullscreen);
+    if (o.quality_set) s.choices.set_override(ps::quality, mode_name(o.quality));
+    const std::optional<ps::window_place> place = o.size_set ? std::nullopt : ps::window_of(s.choices);
+    qm::window_options wo;
+    wo.width = place ? place->w : o.width;
+    wo.height = place ? place->h : o.height;
+    if (place) wo.position = glm::ivec2{place->x, place->y};
+    wo.fullscreen = ps::fullscreen_on(s.choices);
     // The text atlas takes a while to make: it is made while the window and
     // its GL context come up.
     qm::font::prepare();
     // The title needs no window to be built, and its sprites can be decoded
     // while the window comes up. A scene that fails to load leaves the world
     // empty; the window still opens and shows the problem (notice_overlay).
-    qm::set_window_size(s.world, o.width, o.height);
+    qm::set_window_size(s.world, wo.width, wo.height);
     qm::load_scene(s.world, title_scene);
     qm::sprites::prefetch(qm::sprites::used_by(s.world));
     qm::sdl_window window;
-    qm::window_options wo;
-    wo.width = o.width;
-    wo.height = o.height;
-    wo.fullscreen = o.fullscreen.value_or(false);
     if (!window.open(wo, error)) {
         std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
         return 1;
@@ -182,12 +247,42 @@ int run_desktop(const options& o) {
         }
         // One frame a display refresh: waiting for it costs nothing, drawing
         // more would only burn a core (and a phone's battery).
-        const int rate = o.max_fps > 0 ? o.max_fps : (window.refresh_rate() > 0 ? window.refresh_rate() : 60);
-        const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / rate));
-        qm::quality_ladder ladder(o.quality, renderer.software(), 1.0 / rate);
-        renderer.set_quality(ladder.level());
-        qm::log::info("drawing at most " + std::to_string(rate) + " frames a second, quality " +
-                      qm::quality_name(ladder.level()) + (ladder.automatic() ? " (auto)" : ""));
+        // --max-fps holds until the player picks a frame cap in the panel.
+        int cli_fps = o.max_fps;
+        int chosen_fps = ps::max_fps_of(s.choices);
+        qm::quality_mode mode = chosen_quality(s.choices);
+        int rate = 60;
+        clock::duration period{};
+        qm::quality_ladder ladder(mode, renderer.software(), 1.0 / 60);
+        auto pace = [&] {
+            rate = cli_fps > 0 ? cli_fps : chosen_fps > 0 ? chosen_fps : (window.refresh_rate() > 0 ? window.refresh_rate() : 60);
+            period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / rate));
+            ladder = qm::quality_ladder(mode, renderer.software(), 1.0 / rate);
+            renderer.set_quality(ladder.level());
+            qm::log::info("drawing at most " + std::to_string(rate) + " frames a second, quality " +
+                          qm::quality_name(ladder.level()) + (ladder.automatic() ? " (auto)" : ""));
+        };
+        pace();
+        uint64_t applied = s.choices.revision();
+        bool shown_fullscreen = window.fullscreen();
+        window_memory place_memory(window, !o.size_set);
+        // What the panel changes takes effect on the next frame.
+        auto follow_choices = [&] {
+            if (window.fullscreen() != shown_fullscreen) s.choices.set_bool(ps::fullscreen, window.fullscreen());  // F11
+            if (s.choices.revision() != applied) {
+                applied = s.choices.revision();
+                window.set_fullscreen(ps::fullscreen_on(s.choices));
+                const int fps = ps::max_fps_of(s.choices);
+                if (fps != chosen_fps) cli_fps = 0;
+                if (fps != chosen_fps || chosen_quality(s.choices) != mode) {
+                    chosen_fps = fps;
+                    mode = chosen_quality(s.choices);
+                    pace();
+                }
+            }
+            shown_fullscreen = window.fullscreen();
+            place_memory.update(window, s.choices);
+        };
         frame_costs costs;
         frame_overlay overlay;
         auto next_frame = clock::now();
@@ -205,6 +300,7 @@ int run_desktop(const options& o) {
         long long frames = 0;
         notice_overlay notice;
         while (window.poll(s.world)) {
+            follow_choices();
             const double since_start = std::chrono::duration<double>(clock::now() - started).count();
             std::string shown = qm::last_scene_error();
             if (shown.empty()) shown = s.store->save_problem();
@@ -255,6 +351,7 @@ int run_desktop(const options& o) {
             if (next_frame < now_after || swap_wait > 0.25 / rate) next_frame = now_after;
             std::this_thread::sleep_until(next_frame);
         }
+        place_memory.flush(s.choices);
         qm::log::info(costs.summary());
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "app/desktop.hpp"
 #include "app/headless.hpp"
 #include "app/options.hpp"
+#include "app/progress_transfer.hpp"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
         std::printf("quillmoor %s\n", QM_VERSION);
         return 0;
     }
+    if (!opts->export_file.empty()) return app::run_export(*opts);
+    if (!opts->import_file.empty()) return app::run_import(*opts);
     if (opts->autoplay) return app::run_autoplay_cli(*opts);
     return opts->headless ? app::run_headless(*opts) : app::run_desktop(*opts);
 }

@@ -65,6 +65,7 @@ public:
                 throw bad_value("--size expects WIDTHxHEIGHT in pixels, each 200 to 16384, e.g. 540x960" + got(v));
             o_.width = static_cast<int>(w);
             o_.height = static_cast<int>(h);
+            o_.size_set = true;
         });
         value("--data-dir", "DIR",
               "keep saved progress and the log in DIR\n"
@@ -82,9 +83,22 @@ public:
               [this](const std::string& v) {
                   if (!qm::parse_quality(v, o_.quality))
                       throw bad_value("--quality expects auto, low, medium or high" + got(v));
+                  o_.quality_set = true;
               });
         value("--max-fps", "N", "frames a second at most (default: the display's rate, 60 when unknown)",
               [this](const std::string& v) { o_.max_fps = static_cast<int>(whole("--max-fps", v, 10, 1000, "from 10 to 1000")); });
+        value("--export", "FILE", "write the saved progress to FILE (a small JSON document) and exit",
+              [this](const std::string& v) {
+                  if (v.empty()) throw bad_value("--export needs a file name");
+                  o_.export_file = v;
+              });
+        value("--import", "FILE",
+              "replace the saved progress with FILE's after checking it whole,\n"
+              "keeping the replaced progress as a backup, and exit",
+              [this](const std::string& v) {
+                  if (v.empty()) throw bad_value("--import needs a file name");
+                  o_.import_file = v;
+              });
 
         group_ = "Scripted play without a window";
         flag("--headless", "run without a window or sound", [this] { o_.headless = true; });
@@ -181,6 +195,11 @@ private:
     }
 
     std::string combination_error() {
+        if (!o_.export_file.empty() && !o_.import_file.empty()) return "--export and --import go one at a time";
+        for (const std::string* transfer : {&o_.export_file, &o_.import_file})
+            if (!transfer->empty() && (o_.headless || o_.autoplay))
+                return std::string(transfer == &o_.export_file ? "--export" : "--import") +
+                       " runs by itself; leave out --headless and --autoplay";
         if (!autoplay_flag_.empty() && !o_.autoplay) return autoplay_flag_ + " goes with --autoplay";
         if (o_.autoplay && !o_.headless) return "--autoplay goes with --headless";
         if (o_.autoplay && !o_.script.empty()) return "--autoplay plays by itself; leave out --script";

@@ -31,6 +31,10 @@ struct options {
     long long quit_after_frames = 0;  // desktop: quit after this many frames (0: play on)
     qm::quality_mode quality = qm::quality_mode::automatic;
     int max_fps = 0;  // desktop: frames a second at most; 0: the display's rate
+    bool size_set = false;     // --size given: it wins over the remembered window
+    bool quality_set = false;  // --quality given: it wins over the saved choice
+    std::string export_file;   // --export: write the progress here and exit
+    std::string import_file;   // --import: replace the progress from here and exit
 };
 
 /// Parses argv; on a wrong flag returns nullopt and sets `error` to one line.

@@ -41,6 +41,7 @@
 #include "ships/oilship_button_ui_scr_2.hpp"
 #include "tutorial/tutorial_arrow.hpp"
 #include "tutorial/tutorial_scr.hpp"
+#include "upgrades/settings_panel_scr.hpp"
 #include "upgrades/ui_scr.hpp"
 #include "upgrades/ui_scr_2.hpp"
 
@@ -73,6 +74,8 @@ void register_all_types() {
     register_type<players_clicker>("players_clicker");
     register_type<traffic_control_scr>("traffic_control_scr");
     register_type<ui_scr_2>("ui_scr_2");
+    register_type<settings_panel_scr>("settings_panel_scr");
+    register_type<settings_row_scr>("settings_row_scr");
     register_type<save_load_scr>("save_load_scr");
     register_type<diril_scr>("diril_scr");
     register_type<tutorial_scr>("tutorial_scr");

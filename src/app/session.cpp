@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/ad_settings.hpp"
+#include "app/progress_transfer.hpp"
 #include "app/register.hpp"
 #include "platform/backends/house_ads.hpp"
 #include "platform/backends/scripted_ads.hpp"
@@ -245,11 +246,15 @@ bool open_session(session& s, const options& o, storage where, std::string& erro
     }
     if (where == storage::memory) s.store = std::make_unique<qm::memory_store>();
     s.world.svc().progress = s.store.get();
-    s.world.svc().vibration = &s.haptics;
+    s.vibration.device = &s.haptics;
     s.audio = std::make_unique<qm::null_audio>(&s.world);
     s.world.svc().audio = s.audio.get();
     s.world.svc().choices = &s.choices;
     s.world.svc().developer = o.dev;
+    follow_settings(s);
+    s.world.svc().host = &s.host;
+    s.host.offer("fullscreen");  // a desktop window; a headless run only notes the choice
+    add_progress_actions(s);
     load_ad_config(s.choices);
     s.ads = std::make_unique<qm::scripted_ads>();
     s.social = std::make_unique<qm::scripted_social>();

@@ -15,17 +15,27 @@ namespace app {
 inline const std::string game_scene = "Material Scene";
 inline const std::string title_scene = "Title";  // where a desktop start begins
 
+/// The device's vibration while the player's "vibration" setting is on.
+class switched_haptics final : public qm::haptics {
+public:
+    qm::haptics* device = nullptr;
+    const qm::settings* choices = nullptr;
+    void vibrate(int milliseconds) override;
+};
+
 struct session {
     // Declared before the world so that they outlive it: the world's sources
     // let go of the device as the world ends.
     std::unique_ptr<qm::audio_device> audio;
     qm::settings choices;
+    qm::shell host;  // the features and actions of this program (fullscreen, export/import)
     // The SDK services come first so that they outlive the world's components.
     std::unique_ptr<qm::ad_network> ads;
     std::unique_ptr<qm::social_service> social;
     qm::world world;
     std::unique_ptr<qm::store> store;
     qm::null_haptics haptics;
+    switched_haptics vibration;  // what the world vibrates through: `haptics`, or the web's motor
     std::string data_dir;  // empty: nothing is kept on disk
     bool in_use = false;   // another copy of the game holds the save folder
     std::string start_notice;  // what the player should see on screen after the start, or empty
@@ -72,6 +82,10 @@ std::string data_dir_problem(const std::string& dir);
 /// services: a silent sound device that notes what played (the desktop swaps
 /// in its speaker). Returns false with one line in `error` when it cannot.
 bool open_session(session& s, const options& o, storage where, std::string& error);
+
+/// Vibration through the player's setting, and the player's volume on the
+/// world's sound device (also one swapped in later) whenever it changes.
+void follow_settings(session& s);
 
 /// The desktop's services: the house ad network and the desktop social SDK.
 /// Call before the first scene is loaded. `clock` (seconds, any origin) is

@@ -58,12 +58,17 @@ public:
     virtual void stop(component_id source) = 0;
     /// The source is gone for good: free what the device kept for it.
     virtual void release(component_id source) { stop(source); }
+    /// Loudness of everything, 0..1 (the player's volume), on top of each
+    /// sound's own; 1 until set.
+    virtual void set_master_volume(float v) { master_ = v < 0 ? 0 : v > 1 ? 1 : v; }
+    float master_volume() const { return master_; }
 
 protected:
     /// A clip was decoded: a device that keeps its own copy makes it here.
     virtual void on_loaded(const std::string& /*name*/, const audio_clip& /*clip*/) {}
 
 private:
+    float master_ = 1;
     std::map<std::string, audio_clip, std::less<>> clips_;
     std::map<std::string, bool, std::less<>> failed_;
 };

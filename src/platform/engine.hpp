@@ -10,6 +10,7 @@
 #include "platform/random.hpp"
 #include "platform/refs.hpp"
 #include "platform/settings.hpp"
+#include "platform/shell.hpp"
 #include "platform/store.hpp"
 #include "platform/tween.hpp"
 #include "platform/view.hpp"

@@ -44,6 +44,7 @@ class random;
 class haptics;
 class audio_device;
 class settings;
+class shell;
 class ad_network;
 class social_service;
 
@@ -247,6 +248,8 @@ struct services {
     bool sdk_pump = false;
     /// Developer session (--dev): debug keys and tools are live.
     bool developer = false;
+    /// The program's features and actions (see shell.hpp); null: none.
+    shell* host = nullptr;
 };
 
 class world {

@@ -79,8 +79,11 @@ splash_scr::level_caps splash_scr::caps_of(const ui_scr& ui) {
             std::min(cap(ui.add_island_money_list), rules::last_island())};
 }
 
-int splash_scr::check_saved_values(qm::store& s, const level_caps& caps) {
+int splash_scr::check_saved_values(qm::store& s, const level_caps& caps, bool say) {
     int changed = 0;
+    auto report = [say](const key_info& k, const std::string& was, const std::string& now) {
+        if (say) game::report(k, was, now);
+    };
     // Wrong-typed keys first: they read as the fallback, so the range checks
     // below would otherwise see a value that is not there.
     for (const key_info& k : keys()) {

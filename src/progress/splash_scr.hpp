@@ -66,8 +66,8 @@ public:
     /// nearest one it can: levels within 1..their cap, lane boats within the
     /// last island's total, money finite within money_floor..money_cap, a key
     /// of the wrong type or a NaN balance to its first-run value. Each change
-    /// writes one log line. Returns how many keys changed.
-    static int check_saved_values(qm::store& s, const level_caps& caps);
+    /// writes one log line (none with `say` false). Returns how many keys changed.
+    static int check_saved_values(qm::store& s, const level_caps& caps, bool say = true);
     /// Puts every level and count back to its first-run value (the balance
     /// and the tutorial mark stay).
     static void reset_levels(qm::store& s);

@@ -5,6 +5,7 @@
 #include "audio/SoundManager.hpp"
 #include "economy/money_scr.hpp"
 #include "economy/money_text.hpp"
+#include "game/player_settings.hpp"
 #include "game/rules.hpp"
 #include "game/scene_roles.hpp"
 #include "platform/ui.hpp"
@@ -21,7 +22,7 @@ const qm::color kEnabledTint{1, 1, 1, 1};
 const qm::color kDisabledTint{200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 125 / 255.0f};
 const qm::color kPressedTint{1, 213 / 255.0f, 45 / 255.0f, 1};
 // The sound switch outlives a run as a setting, apart from the progress keys.
-constexpr const char* kSoundSetting = "sound";
+constexpr const char* kSoundSetting = player_settings::sound;
 
 // Per-upgrade members, indexed by `upgrade`.
 struct upgrade_members {
@@ -337,7 +338,20 @@ void ui_scr::add_island_button_click_down() { click_down(upgrade::island); }
 void ui_scr::add_island_button_click_Up() { click_up(upgrade::island); }
 
 void ui_scr::awake() {
-    if (qm::settings* s = w().svc().choices; s && !s->get_bool(kSoundSetting, true)) sound_off_click();
+    if (qm::settings* s = w().svc().choices; s && !player_settings::sound_on(*s)) sound_off_click();
+}
+
+void ui_scr::update() {
+    qm::settings* s = w().svc().choices;
+    if (!s || s->revision() == seen_choices_) return;
+    seen_choices_ = s->revision();
+    const bool on = player_settings::sound_on(*s);
+    const qm::object* systems = w().get(SYSTEMS);
+    if (systems && systems->shown_self() == on) return;
+    if (on)
+        sound_on_click();
+    else
+        sound_off_click();
 }
 
 void ui_scr::sound_off_click() {

@@ -51,6 +51,9 @@ public:
     /// Puts the sound switch where the player left it last time, before any
     /// first-frame handler can make a sound.
     void awake() override;
+    /// The speaker follows the sound setting also when it is switched
+    /// elsewhere (the settings panel).
+    void update() override;
 
     /// Re-evaluates every button's price label, message and flag from the
     /// store, then paints them (set_colors).
@@ -88,6 +91,7 @@ public:
     void sound_on_click();
 
 private:
+    uint64_t seen_choices_ = 0;  // the settings' revision last followed
     static std::vector<float> default_list();
     void set_colors();
     void click_down(upgrade u);

@@ -33,6 +33,9 @@ TEST(banner_layout, no_control_of_the_game_scene_sits_under_the_banner) {
             auto* b = o.get<qm::ui_button>();
             auto* r = o.get<qm::ui_rect>();
             if (!b || !r || in_templates(o)) return;
+            // A modal backdrop (the settings panel's: a press off its card
+            // closes it) covers the whole screen, the banner too, on purpose.
+            if (r->size.x >= static_cast<float>(c.width) * 2 && r->size.y >= static_cast<float>(c.height) * 2) return;
             ++buttons;
             const float bottom = o.position().y + r->min_corner().y * o.lossy_scale().y;
             EXPECT_GE(bottom, qm::house_ads::kBannerHeight) << o.name();

@@ -450,4 +450,40 @@ TEST_F(app_process, screenshot_of_the_game_scene) {
     }
 }
 
+TEST_F(app_process, export_and_import_answer_in_one_line_and_refuse_without_replacing) {
+    const std::string data = "--data-dir '" + (tmp_ / "data").string() + "'";
+    const std::string file = (tmp_ / "mine.json").string();
+    run_result out = run("--export '" + file + "' " + data);
+    EXPECT_EQ(out.code, 0) << out.err;
+    ASSERT_EQ(lines_of(out.out).size(), 1u) << out.out;
+    EXPECT_NE(out.out.find("exported progress (island 1, 0 boats, 100 money)"), std::string::npos) << out.out;
+    EXPECT_TRUE(out.err.empty()) << out.err;
+
+    run_result in = run("--import '" + file + "' " + data);
+    EXPECT_EQ(in.code, 0) << in.err;
+    ASSERT_EQ(lines_of(in.out).size(), 1u) << in.out;
+    EXPECT_NE(in.out.find("the progress it replaced is in progress-backup-"), std::string::npos) << in.out;
+
+    // A document from a newer game: one line, status 1, no second backup.
+    std::string text = slurp(file);
+    text.replace(text.find("\"version\": \""), std::string("\"version\": \"").size(), "\"version\": \"9");
+    std::ofstream(file, std::ios::trunc) << text;
+    run_result newer = run("--import '" + file + "' " + data);
+    EXPECT_EQ(newer.code, 1);
+    ASSERT_EQ(lines_of(newer.err).size(), 1u) << newer.err;
+    EXPECT_NE(newer.err.find("it comes from a newer game (9"), std::string::npos) << newer.err;
+    EXPECT_NE(newer.err.find("; nothing replaced"), std::string::npos) << newer.err;
+    int backups = 0;
+    for (const auto& e : fs::directory_iterator(tmp_ / "data"))
+        if (e.path().filename().string().rfind("progress-backup-", 0) == 0) ++backups;
+    EXPECT_EQ(backups, 1);
+
+    run_result missing = run("--import '" + (tmp_ / "none.json").string() + "' " + data);
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("no such file; nothing replaced"), std::string::npos) << missing.err;
+    run_result both = run("--export a.json --import b.json");
+    EXPECT_EQ(both.code, 2);
+    EXPECT_NE(both.err.find("--export and --import go one at a time"), std::string::npos) << both.err;
+}
+
 }  // namespace

@@ -92,6 +92,10 @@ TEST(options, wrong_input_is_one_line_naming_the_flag) {
         {{"--dev=1"}, "--dev takes no value"},
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--script", "x.txt"}, "--script goes with --headless"},
+        {{"--export"}, "--export needs a value"},
+        {{"--import", ""}, "--import needs a file name"},
+        {{"--export", "a.json", "--import", "b.json"}, "--export and --import go one at a time"},
+        {{"--import", "b.json", "--headless"}, "--import runs by itself; leave out --headless and --autoplay"},
     };
     for (const bad& b : cases) {
         std::string error, joined;

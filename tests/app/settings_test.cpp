@@ -9,6 +9,7 @@
 #include <string>
 
 #include "audio/SoundManager.hpp"
+#include "game/player_settings.hpp"
 #include "support/game_session.hpp"
 
 namespace fs = std::filesystem;
@@ -36,12 +37,8 @@ protected:
         fs::create_directories(file.parent_path());
         std::ofstream(file) << text;
     }
-    static int notices() {
-        int n = 0;
-        for (const auto& l : qm::log::take_all())
-            if (l.find("[note]") != std::string::npos) ++n;
-        return n;
-    }
+    /// Lines logged since the last look (the settings log only notices).
+    static int notices() { return static_cast<int>(qm::log::take_all().size()); }
 };
 
 TEST_F(settings_test, a_choice_is_written_at_once_and_read_back_by_the_next_run) {
@@ -82,6 +79,120 @@ TEST_F(settings_test, a_damaged_file_or_value_is_one_line_and_the_defaults) {
         EXPECT_FALSE(again.get_bool("sound", true));
         EXPECT_EQ(notices(), 0);
     }
+}
+
+// Each typed getter: good values read as they are; a value of the wrong kind
+// or outside what the key allows falls back to the key's default alone, with
+// one line that names the key and not the value.
+TEST_F(settings_test, every_key_reads_its_value_or_falls_back_alone) {
+    namespace ps = game::player_settings;
+    struct reading {
+        const char* key;
+        nlohmann::json stored;
+        nlohmann::json read;  // what player_settings::value gives
+    };
+    const reading table[] = {
+        {"sound", false, false},           {"sound", "off", true},
+        {"volume", 0.4, 0.4},              {"volume", 0, 0.0},
+        {"volume", 1.5, 1.0},              {"volume", "loud", 1.0},
+        {"vibration", false, false},       {"vibration", 0, true},
+        {"fullscreen", true, true},        {"fullscreen", nullptr, false},
+        {"quality", "medium", "medium"},   {"quality", "ultra", "auto"},
+        {"quality", "High", "auto"},       {"max_fps", 0, 0},
+        {"max_fps", 20, 20},               {"max_fps", 240, 240},
+        {"max_fps", 144, 144},             {"max_fps", 19, 0},
+        {"max_fps", 241, 0},               {"max_fps", 60.5, 0},
+        {"max_fps", 60.0, 60},             {"welcome_back", false, false},
+        {"welcome_back", "no", true},      {"text_size", 125, 125},
+        {"text_size", 110, 100},           {"text_size", "big", 100},
+        {"reduced_motion", true, true},    {"reduced_motion", 1, false},
+        {"captions", true, true},          {"captions", nullptr, false},
+        {"window", {{"w", 600}, {"h", 900}, {"x", -20}, {"y", 40}}, {{"w", 600}, {"h", 900}, {"x", -20}, {"y", 40}}},
+        {"window", {{"w", 100}, {"h", 900}, {"x", 0}, {"y", 0}}, nullptr},
+        {"window", {{"w", 600}, {"h", 900}}, nullptr},
+        {"window", {{"w", 600}, {"h", 900}, {"x", 0}, {"y", 0}, {"z", 1}}, nullptr},
+        {"window", {{"w", 600.5}, {"h", 900}, {"x", 0}, {"y", 0}}, nullptr},
+        {"window", "600x900", nullptr},
+    };
+    for (const reading& r : table) {
+        SCOPED_TRACE(std::string(r.key) + " = " + r.stored.dump());
+        // Beside a neighbour with a good value: a bad value falls back alone.
+        const bool sizes = std::string(r.key) == "text_size";
+        nlohmann::json doc = {{r.key, r.stored}};
+        doc[sizes ? "sound" : "text_size"] = sizes ? nlohmann::json(false) : nlohmann::json(150);
+        write(doc.dump());
+        qm::settings s;
+        s.open(file.string());
+        EXPECT_EQ(ps::value(s, r.key), r.read);
+        EXPECT_EQ(ps::value(s, r.key), r.read) << "read twice";
+        const auto lines = qm::log::take_all();
+        ASSERT_EQ(lines.size(), r.read != r.stored ? 1u : 0u) << (lines.empty() ? "" : lines[0]);
+        if (!lines.empty()) {
+            EXPECT_NE(lines[0].find("\"" + std::string(r.key) + "\""), std::string::npos) << lines[0];
+            if (r.stored.is_string()) {
+                EXPECT_EQ(lines[0].find(r.stored.get<std::string>()), std::string::npos) << lines[0];
+            }
+        }
+        if (sizes)
+            EXPECT_FALSE(ps::sound_on(s));
+        else
+            EXPECT_EQ(ps::text_size_of(s), 150) << "the neighbour keeps its value";
+    }
+}
+
+TEST_F(settings_test, a_choice_replaces_the_file_whole_and_a_failed_write_keeps_the_old_one) {
+    namespace ps = game::player_settings;
+    qm::settings s;
+    s.open(file.string());
+    const uint64_t before = s.revision();
+    EXPECT_TRUE(ps::choose(s, ps::volume, 0.3));
+    EXPECT_TRUE(ps::choose(s, ps::quality, "low"));
+    EXPECT_GT(s.revision(), before) << "a change is seen by the components that follow it";
+    const uint64_t after = s.revision();
+    EXPECT_TRUE(ps::choose(s, ps::quality, "low"));
+    EXPECT_EQ(s.revision(), after) << "the same value again is no change";
+    EXPECT_EQ(s.writes(), 2u);
+    // Refused: the file and the value stay.
+    EXPECT_FALSE(ps::choose(s, ps::quality, "ultra"));
+    EXPECT_FALSE(ps::choose(s, ps::text_size, 110));
+    EXPECT_FALSE(ps::choose(s, "colour", "red"));
+    EXPECT_EQ(s.writes(), 2u);
+    qm::log::take_all();
+    {
+        qm::settings again;
+        again.open(file.string());
+        EXPECT_DOUBLE_EQ(ps::volume_of(again), 0.3);
+        EXPECT_EQ(ps::quality_of(again), "low");
+    }
+    // A folder where the temporary file should go: the write fails, the old
+    // file stays whole, the choice holds for the run.
+    fs::create_directories(file.string() + ".tmp");
+    EXPECT_TRUE(ps::choose(s, ps::volume, 0.9));
+    EXPECT_DOUBLE_EQ(ps::volume_of(s), 0.9);
+    EXPECT_EQ(notices(), 1);
+    qm::settings again;
+    again.open(file.string());
+    EXPECT_DOUBLE_EQ(ps::volume_of(again), 0.3);
+    EXPECT_EQ(notices(), 0);
+}
+
+TEST_F(settings_test, an_override_holds_for_the_run_and_is_never_written) {
+    namespace ps = game::player_settings;
+    write(R"({"fullscreen": false, "quality": "high"})");
+    qm::settings s;
+    s.open(file.string());
+    s.set_override(ps::fullscreen, true);
+    s.set_override(ps::quality, "low");
+    EXPECT_TRUE(ps::fullscreen_on(s));
+    EXPECT_EQ(ps::quality_of(s), "low");
+    s.set_bool(ps::sound, false);  // writes the file
+    s.set_text(ps::quality, "medium");  // the player's own choice replaces the override
+    EXPECT_EQ(ps::quality_of(s), "medium");
+    qm::settings again;
+    again.open(file.string());
+    EXPECT_FALSE(ps::fullscreen_on(again)) << "the command line's fullscreen stays out of the file";
+    EXPECT_EQ(ps::quality_of(again), "medium");
+    EXPECT_FALSE(ps::sound_on(again));
 }
 
 TEST_F(settings_test, sound_off_survives_a_restart_and_keeps_the_game_silent) {

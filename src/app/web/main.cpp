@@ -133,13 +133,16 @@ bool start(web_game& g, std::string& error) {
     g.progress = progress.get();
     s.store = std::move(progress);
     s.world.svc().progress = s.store.get();
-    s.world.svc().vibration = &g.haptics;
+    s.vibration.device = &g.haptics;
     s.audio = std::make_unique<qm::null_audio>(&s.world);
     s.world.svc().audio = s.audio.get();
     if (g.progress->keeps()) {
         s.choices.open("/settings/settings.json");
     }
     s.world.svc().choices = &s.choices;
+    // No fullscreen switch and no files to export to: the page has its own.
+    s.world.svc().host = &s.host;
+    app::follow_settings(s);
     app::load_ad_config(s.choices);
     s.ads = std::make_unique<qm::house_ads>(1);
     s.social = std::make_unique<qm::desktop_social>();

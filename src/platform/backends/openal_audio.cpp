@@ -139,6 +139,11 @@ void openal_audio::play(const sound_start& s) {
     alSourcePlay(src);
 }
 
+void openal_audio::set_master_volume(float v) {
+    audio_device::set_master_volume(v);
+    if (context_) alListenerf(AL_GAIN, master_volume());
+}
+
 void openal_audio::stop(component_id source) {
     if (auto it = sources_.find(key(source)); it != sources_.end()) alSourceStop(it->second);
 }

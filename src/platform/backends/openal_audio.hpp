@@ -32,6 +32,7 @@ public:
     void play(const sound_start& s) override;
     void stop(component_id source) override;
     void release(component_id source) override;
+    void set_master_volume(float v) override;
 
 protected:
     void on_loaded(const std::string& name, const audio_clip& clip) override;

@@ -57,6 +57,17 @@ bool headless_driver_by_default() {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     return !asked || std::strcmp(asked, current) != 0;
 }
+// A remembered place on a display that is gone would open the window where
+// nobody sees it: its title bar must be on one of today's displays.
+bool on_some_display(glm::ivec2 at, int width, int height) {
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect d;
+        if (SDL_GetDisplayBounds(i, &d) != 0) continue;
+        const SDL_Rect top{at.x, at.y, width, std::min(height, 48)};
+        if (SDL_HasIntersection(&d, &top)) return true;
+    }
+    return false;
+}
 }  // namespace
 
 bool parse_window_size(std::string_view text, int& width, int& height) {
@@ -82,8 +93,12 @@ bool sdl_window::make(const window_options& opt, bool multisample, std::string& 
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? 4 : 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (opt.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(opt.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt.width, opt.height,
-                               flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (opt.position && on_some_display(*opt.position, opt.width, opt.height)) {
+        x = opt.position->x;
+        y = opt.position->y;
+    }
+    window_ = SDL_CreateWindow(opt.title.c_str(), x, y, opt.width, opt.height, flags);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -141,6 +156,12 @@ void sdl_window::close() {
     window_ = nullptr;
     if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     sdl_started_ = false;
+}
+
+glm::ivec2 sdl_window::position() const {
+    int x = 0, y = 0;
+    if (window_) SDL_GetWindowPosition(window_, &x, &y);
+    return {x, y};
 }
 
 glm::ivec2 sdl_window::size() const {

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop window: SDL2 with an OpenGL ES 3.0 context, turning mouse,
 // touch, key and window events into the world's input and window size.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ struct window_options {
     int width = 540;   // window units
     int height = 960;  // window units
     bool fullscreen = false;
+    /// Where the windowed game sits on the desktop (screen pixels); unset or
+    /// off every display: centred.
+    std::optional<glm::ivec2> position;
     std::string title = "Quillmoor";
 };
 
@@ -49,6 +53,8 @@ public:
     void set_fullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }
 
+    /// Where the window sits on the desktop, screen pixels.
+    glm::ivec2 position() const;
     /// Window size in window units (pointer events use these).
     glm::ivec2 size() const;
     /// Framebuffer size in pixels (larger than size() on high-density screens).
