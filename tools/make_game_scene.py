@@ -349,6 +349,7 @@ def main():
     canvas["children"] += panel.sound_buttons()
     canvas["children"] += tutorial.canvas_objects()
     canvas["children"] += ships.offer_cards()
+    canvas["children"].append(panel.caption_bar())
 
     world_objects = [
         {"name": "SYSTEMS", "children": [sound_manager()]},
@@ -443,6 +444,7 @@ def main():
                 "poolSize": 100,
             },
             "road_scr": road,
+            "caption_scr": {"caption_panel": "caption_panel", "caption_text": "caption_text"},
         },
     }
 

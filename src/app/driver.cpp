@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/ad_commands.hpp"
+#include "game/accessibility.hpp"
 #include "game/scene_roles.hpp"
 #include "platform/json_text.hpp"
 #include "platform/ui.hpp"
@@ -330,6 +331,34 @@ json driver::on_screenshot(const json& cmd) {
     return json::object();
 }
 
+// {"do":"setting","key":K[,"value":V]}: reads or sets one of the player's
+// accessibility choices; a set applies at once, before the next frame.
+json driver::on_setting(const json& cmd) {
+    using game::accessibility;
+    qm::settings* s = w_.svc().choices;
+    if (!s) throw command_error("this session keeps no settings");
+    const std::string key = need_text(cmd, "key");
+    const bool is_size = key == accessibility::text_size_key;
+    if (!is_size && key != accessibility::reduced_motion_key && key != accessibility::captions_key)
+        throw command_error("no setting \"" + key + "\" (text_size, reduced_motion, captions)");
+    const accessibility now = accessibility::read(s);
+    if (!cmd.contains("value")) {
+        if (is_size) return {{"value", now.text_size}};
+        return {{"value", key == accessibility::captions_key ? now.captions : now.reduced_motion}};
+    }
+    const json& v = cmd["value"];
+    if (is_size) {
+        if (!v.is_number_integer() || !accessibility::valid_text_size(v.get<int>()))
+            throw command_error("\"text_size\" is 100, 125 or 150");
+        s->set_int(key, v.get<int>());
+    } else {
+        if (!v.is_boolean()) throw command_error("\"" + key + "\" is true or false");
+        s->set_bool(key, v.get<bool>());
+    }
+    accessibility::read(s).apply(w_);
+    return json::object();
+}
+
 json driver::on_state(const json& cmd) {
     qm::object* o = pick_object(cmd);
     if (!o) throw command_error("\"state\" needs an \"object\" or \"id\"");
@@ -367,6 +396,7 @@ const std::vector<driver::command>& driver::commands() {
         {"log", &driver::on_log},
         {"screenshot", &driver::on_screenshot},
         {"sounds", &driver::on_sounds},
+        {"setting", &driver::on_setting},
         {"ads", &driver::on_ads},
         {"social", &driver::on_social},
     };

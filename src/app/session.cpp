@@ -14,6 +14,7 @@
 
 #include "app/ad_settings.hpp"
 #include "app/register.hpp"
+#include "game/accessibility.hpp"
 #include "platform/backends/house_ads.hpp"
 #include "platform/backends/scripted_ads.hpp"
 #include "platform/backends/sqlite_store.hpp"
@@ -200,6 +201,7 @@ bool open_session(session& s, const options& o, storage where, std::string& erro
     s.world.svc().audio = s.audio.get();
     s.world.svc().choices = &s.choices;
     s.world.svc().developer = o.dev;
+    game::follow_accessibility(s.world);
     load_ad_config(s.choices);
     s.ads = std::make_unique<qm::scripted_ads>();
     s.social = std::make_unique<qm::scripted_social>();

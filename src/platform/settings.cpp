@@ -61,6 +61,24 @@ void settings::set_bool(std::string_view key, bool value) {
     write();
 }
 
+int settings::get_int(std::string_view key, int fallback) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    if (it->is_number_integer() && it->get<int64_t>() == static_cast<int64_t>(it->get<int>())) return it->get<int>();
+    if (!reported_.contains(key)) {
+        reported_[std::string(key)] = true;
+        log::notice("the setting \"" + std::string(key) + "\" should be a whole number: using " + std::to_string(fallback));
+    }
+    return fallback;
+}
+
+void settings::set_int(std::string_view key, int value) {
+    auto it = values_.find(key);
+    if (it != values_.end() && it->is_number_integer() && it->get<int64_t>() == value) return;
+    values_[std::string(key)] = value;
+    write();
+}
+
 void settings::write() const {
     if (file_.empty()) return;
     // A new file beside the old one, then a rename: a crash mid-write leaves

@@ -38,6 +38,11 @@ public:
     /// Sets the choice and writes the file (a failed write is one line; the
     /// choice still holds for this run).
     void set_bool(std::string_view key, bool value);
+    /// The whole number `key`, or `fallback` when unset or not a whole number
+    /// (the latter said once in one line).
+    int get_int(std::string_view key, int fallback) const;
+    /// Sets the whole number and writes the file, as set_bool.
+    void set_int(std::string_view key, int value);
 
 private:
     void write() const;

@@ -1,6 +1,7 @@
 #include "ships/fisherman_boat_scr.hpp"
 
 #include "audio/SoundManager.hpp"
+#include "audio/caption_scr.hpp"
 #include "economy/money_text.hpp"
 #include "progress/splash_scr.hpp"
 #include "ships/oil_ship_scr.hpp"
@@ -94,6 +95,7 @@ void fisherman_boat_scr::fish_first_stop() {
             w().show(fisherman_option_ui);
             timer = kOfferSeconds;
             if (SoundManager* s = sound_effects(w())) s->PlayAdvertisementReady();
+            caption(w(), captions::fishing_offer);
             open_offer(w(), fisherman_option_ui);
             const float amount = draw_bonus(w(), minCoefficient, maxCoefficient);
             qm::log::line(float_text(amount));

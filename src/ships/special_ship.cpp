@@ -57,12 +57,14 @@ void open_offer(qm::world& w, qm::object_id popup) {
     w.tweens().kill_all(popup);  // a close still running would hide it again
     o->show(true);
     o->set_local_scale(qm::vec3(0.0f));
-    w.tweens().scale(popup, qm::vec3(1.0f), kPopSeconds, {.ease = qm::ease::out_back});
+    w.tweens().scale(popup, qm::vec3(1.0f), kPopSeconds, {.ease = qm::ease::out_back, .motion = qm::motion::pop});
 }
 
 void close_offer(qm::world& w, qm::object_id popup) {
     w.tweens().scale(popup, qm::vec3(0.0f), kPopSeconds,
-                     {.ease = qm::ease::in_back, .on_complete = [&w, popup] { w.show(popup, false); }});
+                     {.ease = qm::ease::in_back,
+                      .on_complete = [&w, popup] { w.show(popup, false); },
+                      .motion = qm::motion::pop});
 }
 
 void set_offer_amount(qm::world& w, qm::object_id popup, const std::string& text) {
