@@ -40,7 +40,7 @@ PRICE_Y = -39
 PRICE_ICON_X = -44
 PRICE_ICON_SIZE = 24
 PRICE_TEXT_X = 10
-PRICE_TEXT_SIZE = [82, 42]
+PRICE_TEXT_SIZE = [82, 46]  # two lines of a message at 22 fit
 LOCK_SIZE = [30, 32]  # the island card's padlock, in the middle of the well
 # The card's state, told by more than its colour: a badge at the picture's
 # upper right (ui_scr picks state_ready, state_wait, state_need or state_max)
@@ -75,7 +75,7 @@ def caption(name, text):
         "name": name,
         "position": [0, CAPTION_Y, 0],
         "components": {
-            "ui_rect": rect([108, 26]),
+            "ui_rect": rect([112, 28]),
             "ui_text": {"text": text, "font_size": 18, "color": [1, 1, 1, 1], "outline": 2.5,
                         "outline_color": NAVY},
         },

@@ -271,11 +271,11 @@ def offer_card(name, ship, component, sprite, art, title, amount_font, onay, red
         "components": {"ui_rect": rect(CARD_SIZE, raycast=True), "ui_image": {"sprite": sprite, "shadow": True}},
         "children": [
             {"name": f"{name}_title", "position": [0, 146, 0],
-             "components": text(title, [300, 44], 30, [1, 1, 1, 1], 3)},
+             "components": text(title, [264, 44], 30, [1, 1, 1, 1], 3)},  # clear of the close button
             {"name": f"{name}_art", "position": [0, 68, 0],
              "components": {"ui_rect": rect([130, 95]), "ui_image": {"sprite": art}}},
-            {"name": f"{name}_amount", "position": [0, -41, 0],
-             "components": text("0$", [232, 58], amount_font, GOLD, 3, shadow=True)},
+            {"name": f"{name}_amount", "position": [0, -44, 0],
+             "components": text("0$", [300, 66], amount_font, GOLD, 3, shadow=True)},
             {"name": f"{name}_onay", "position": [0, -126, 0],
              "components": {"ui_rect": rect([240, 76], raycast=True), "ui_image": {"sprite": "button_watch"},
                             "ui_button": dict(button, op=onay)},

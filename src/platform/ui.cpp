@@ -17,6 +17,7 @@ std::string& sprite_folder() {
     return dir;
 }
 constexpr float kHeldScale = 0.95f;
+constexpr float kSmallestFit = 0.5f;  // of font_size: a text too long for its box shrinks no further
 
 bool has_canvas_above(const object& o) {
     for (const object* p = o.parent(); p; p = p->parent())
@@ -111,10 +112,11 @@ font::align ui_text::alignment() const {
 float ui_text::drawn_size() const {
     const float scale = text_scale(w());
     const auto* r = obj().get<ui_rect>();
-    if (!r || scale <= 1.0f) return font_size * scale;
+    if (!r) return font_size * scale;
     if (fit_.font_size != font_size || fit_.scale != scale || fit_.box != r->size || fit_.wrap != wrap ||
         fit_.text != text) {
-        fit_ = {text, font_size, scale, font::fit_size(text, font_size, font_size * scale, r->size, wrap), r->size, wrap};
+        const float size = font::fit_size(text, font_size * kSmallestFit, font_size * scale, r->size, wrap);
+        fit_ = {text, font_size, scale, size, r->size, wrap};
     }
     return fit_.size;
 }

@@ -98,7 +98,8 @@ public:
     /// The em height it is drawn at, canvas units: font_size times the
     /// world's text scale (see set_text_scale), but with a ui_rect no larger
     /// than lets the block fit the rect (wrapped at its width when `wrap`),
-    /// and never below font_size. Without a rect: font_size times the scale.
+    /// down to half of font_size for a text too long for its box at any
+    /// scale. Without a rect: font_size times the scale.
     float drawn_size() const;
     /// The text block's size in canvas units, at drawn_size().
     vec2 measure() const;
