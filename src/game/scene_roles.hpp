@@ -56,6 +56,9 @@ inline constexpr size_t holder_price_icon = 0;
 inline constexpr size_t holder_progress = 2;
 inline constexpr size_t progress_fill = 0;
 inline constexpr size_t icon_state_badge = 0;
+// A special ship's ad badge holds, as its first child, the mark shown while
+// the ship waits for the reward of an accepted video.
+inline constexpr size_t badge_waiting_mark = 0;
 
 // A money pop-up: its first child shows the amount.
 inline constexpr size_t popup_amount = 0;
@@ -121,6 +124,8 @@ qm::object* price_progress(const qm::object& label);
 qm::object* progress_fill(const qm::object& bar);
 /// The badge on an upgrade's picture that tells the card's state.
 qm::object* state_badge(const qm::object& icon);
+/// The mark on a special ship's ad badge shown while it waits for its reward.
+qm::object* badge_waiting_mark(const qm::object& badge);
 /// The child of a money pop-up that shows the amount.
 qm::object* popup_amount(const qm::object& popup);
 

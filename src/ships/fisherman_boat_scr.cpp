@@ -52,6 +52,7 @@ void fisherman_boat_scr::start() {
 
 void fisherman_boat_scr::late_update() {
     float_icon_over(w(), video_uiuse, uitransform);
+    mark_badge_waiting(w(), video_uiuse, routine_running(watcher_));
     if (qm::ui_image* img = fish_image.get(w())) float_icon_over(w(), click_2, img->obj().id());
     if (qm::path_follower* f = follower(); f && f->current_position() > kEndOfLap) set_roads_and_pos();
 }

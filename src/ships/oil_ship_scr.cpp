@@ -36,7 +36,10 @@ void oil_ship_scr::start() {
     set_animation_speed(0);
 }
 
-void oil_ship_scr::update() { float_icon_over(w(), video_uiuse, uitransform); }
+void oil_ship_scr::update() {
+    float_icon_over(w(), video_uiuse, uitransform);
+    mark_badge_waiting(w(), video_uiuse, routine_running(watcher_));
+}
 
 // ---- the offer ------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "audio/SoundManager.hpp"
 #include "economy/PerminCalculator.hpp"
 #include "economy/money_scr.hpp"
+#include "game/scene_roles.hpp"
 #include "platform/ui.hpp"
 
 namespace game {
@@ -88,6 +89,12 @@ bool collect_reward(qm::world& w) {
     if (!ad || !ad->reward_gain) return false;
     ad->reward_gain = false;
     return true;
+}
+
+void mark_badge_waiting(qm::world& w, qm::object_id badge, bool waiting) {
+    qm::object* b = w.get(badge);
+    qm::object* mark = b ? badge_waiting_mark(*b) : nullptr;
+    if (mark && mark->shown_self() != waiting) mark->show(waiting);
 }
 
 qm::vec2 screen_point(qm::world& w, qm::object_id of) {
