@@ -165,7 +165,8 @@ def ui():
         "name": "money_panel",
         "position": [0, -62, 0],
         "components": {
-            "ui_rect": {"size": [300, 84], "anchor": [0.5, 1.0]},
+            # Tall enough for both lines at the largest text size.
+            "ui_rect": {"size": [300, 96], "anchor": [0.5, 1.0]},
             "ui_image": {"color": [0.10, 0.23, 0.42, 0.82], "corner_radius": 42, "shadow": True},
         },
         "children": [
@@ -184,25 +185,25 @@ def ui():
             },
             {
                 "name": "money_text",
-                "position": [26, 8, 0],
+                "position": [26, 11, 0],
                 "components": {
-                    "ui_rect": {"size": [210, 50]},
+                    "ui_rect": {"size": [210, 58]},
                     "ui_text": {"text": "0", "font_size": 44, "color": [1, 1, 1, 1], "outline": 3,
                                 "outline_color": [0.05, 0.14, 0.28, 1]},
                 },
             },
             {
                 "name": "per_min_text",
-                "position": [26, -26, 0],
+                "position": [26, -29, 0],
                 "components": {
-                    "ui_rect": {"size": [210, 26]},
+                    "ui_rect": {"size": [210, 30]},
                     "ui_text": {"text": "$0", "font_size": 22, "color": [0.62, 0.95, 0.55, 1], "outline": 2,
                                 "outline_color": [0.05, 0.14, 0.28, 1]},
                 },
                 "children": [{
                     "name": "per_min_caption",
                     "position": [88, 0, 0],
-                    "components": {"ui_rect": {"size": [60, 26]},
+                    "components": {"ui_rect": {"size": [60, 30]},
                                    "ui_text": {"text": "/min", "font_size": 18, "color": [0.85, 0.92, 1, 1]}},
                 }],
             },
@@ -350,6 +351,7 @@ def main():
     canvas["children"] += panel.sound_buttons()
     canvas["children"] += tutorial.canvas_objects()
     canvas["children"] += ships.offer_cards()
+    canvas["children"].append(panel.caption_bar())
     canvas["children"].append(settings.gear_button())
     # Modal: over everything, the offer cards too.
     canvas["children"].append(settings.settings_panel())
@@ -448,6 +450,7 @@ def main():
                 "poolSize": 100,
             },
             "road_scr": road,
+            "caption_scr": {"caption_panel": "caption_panel", "caption_text": "caption_text"},
         },
     }
 

@@ -40,8 +40,15 @@ PRICE_Y = -39
 PRICE_ICON_X = -44
 PRICE_ICON_SIZE = 24
 PRICE_TEXT_X = 10
-PRICE_TEXT_SIZE = [82, 42]
+PRICE_TEXT_SIZE = [82, 46]  # two lines of a message at 22 fit
 LOCK_SIZE = [30, 32]  # the island card's padlock, in the middle of the well
+# The card's state, told by more than its colour: a badge at the picture's
+# upper right (ui_scr picks state_ready, state_wait, state_need or state_max)
+# and, while saving up, a bar under the price well filling towards the price.
+STATE_BADGE_AT = [40, 18]  # from the picture's centre
+STATE_BADGE_SIZE = [26, 26]
+PROGRESS_Y = -28  # from the price holder's centre: between the well and the card's edge
+PROGRESS_SIZE = [84, 6]
 
 # (prefix read by ui_scr, caption object, caption text, art name)
 UPGRADES = [
@@ -68,15 +75,34 @@ def caption(name, text):
         "name": name,
         "position": [0, CAPTION_Y, 0],
         "components": {
-            "ui_rect": rect([108, 26]),
+            "ui_rect": rect([112, 28]),
             "ui_text": {"text": text, "font_size": 18, "color": [1, 1, 1, 1], "outline": 2.5,
                         "outline_color": NAVY},
         },
     }
 
 
+def progress_bar(prefix):
+    """The saving-up bar: a dark track and its fill (child 0), which ui_scr
+    fills to the balance's share of the price."""
+    return {
+        "name": f"{prefix}_progress",
+        "position": [0, PROGRESS_Y, 0],
+        "shown": False,
+        "components": {"ui_rect": rect(PROGRESS_SIZE),
+                       "ui_image": {"color": [0.04, 0.09, 0.18, 0.85], "corner_radius": PROGRESS_SIZE[1] / 2}},
+        "children": [{
+            "name": f"{prefix}_progress_fill",
+            "components": {"ui_rect": rect(PROGRESS_SIZE),
+                           "ui_image": {"color": PRICE_COLOR, "corner_radius": PROGRESS_SIZE[1] / 2,
+                                        "fill_method": "horizontal", "fill_amount": 0}},
+        }],
+    }
+
+
 def price_holder(prefix):
-    """The coin and the price label; ui_scr reads the coin as child 0."""
+    """The coin, the price label and the saving-up bar; ui_scr reads the coin
+    as child 0 and the bar as child 2 (src/game/scene_roles.hpp)."""
     return {
         "name": f"{prefix}_price",
         "position": [0, PRICE_Y, 0],
@@ -97,6 +123,7 @@ def price_holder(prefix):
                                 "outline_color": [0.04, 0.09, 0.18, 1], "wrap": True},
                 },
             },
+            progress_bar(prefix),
         ],
     }
 
@@ -135,6 +162,12 @@ def card(prefix, caption_name, caption_text, art, x):
                 "name": f"{prefix}_icon",  # read by ui_scr
                 "position": [0, ICON_Y, 0],
                 "components": {"ui_rect": rect([ICON_SIZE, ICON_SIZE]), "ui_image": {"sprite": f"icon_{art}"}},
+                # ui_scr reads the state badge as the picture's child 0.
+                "children": [{
+                    "name": f"{prefix}_state",
+                    "position": STATE_BADGE_AT + [0],
+                    "components": {"ui_rect": rect(STATE_BADGE_SIZE), "ui_image": {"sprite": "state_wait"}},
+                }],
             },
         ] + lower,
     }
@@ -179,3 +212,29 @@ def sound_buttons():
         sound_button("sound_on_img", "sound_on", "sound_off_click", True),
         sound_button("sound_off_img", "sound_off", "sound_on_click", False),
     ]
+
+
+# The caption of a sound cue (caption_scr): a strip just above the tray.
+CAPTION_BAR_SIZE = [400, 48]
+CAPTION_BAR_Y = PANEL_TOP + 34  # its centre above the bottom edge
+
+
+def caption_bar():
+    """Where caption_scr writes the caption of a meaningful sound cue (the
+    captions setting on); hidden while none is up."""
+    return {
+        "name": "caption_panel",
+        "position": [0, CAPTION_BAR_Y, 0],
+        "shown": False,
+        "components": {
+            "ui_rect": rect(CAPTION_BAR_SIZE, anchor=[0.5, 0.0]),
+            "ui_image": {"color": [0.04, 0.09, 0.18, 0.86], "corner_radius": CAPTION_BAR_SIZE[1] / 2, "shadow": True},
+        },
+        "children": [{
+            "name": "caption_text",
+            "components": {
+                "ui_rect": rect([CAPTION_BAR_SIZE[0] - 28, CAPTION_BAR_SIZE[1] - 8]),
+                "ui_text": {"text": "", "font_size": 24, "color": [1, 1, 1, 1]},
+            },
+        }],
+    }

@@ -271,11 +271,11 @@ def offer_card(name, ship, component, sprite, art, title, amount_font, onay, red
         "components": {"ui_rect": rect(CARD_SIZE, raycast=True), "ui_image": {"sprite": sprite, "shadow": True}},
         "children": [
             {"name": f"{name}_title", "position": [0, 146, 0],
-             "components": text(title, [300, 44], 30, [1, 1, 1, 1], 3)},
+             "components": text(title, [264, 44], 30, [1, 1, 1, 1], 3)},  # clear of the close button
             {"name": f"{name}_art", "position": [0, 68, 0],
              "components": {"ui_rect": rect([130, 95]), "ui_image": {"sprite": art}}},
-            {"name": f"{name}_amount", "position": [0, -41, 0],
-             "components": text("0$", [232, 58], amount_font, GOLD, 3, shadow=True)},
+            {"name": f"{name}_amount", "position": [0, -44, 0],
+             "components": text("0$", [300, 66], amount_font, GOLD, 3, shadow=True)},
             {"name": f"{name}_onay", "position": [0, -126, 0],
              "components": {"ui_rect": rect([240, 76], raycast=True), "ui_image": {"sprite": "button_watch"},
                             "ui_button": dict(button, op=onay)},
@@ -297,12 +297,20 @@ def badge(name, ship, component, op, extra=None):
     return comps
 
 
+def waiting_mark(name):
+    """The badge's child 0: a clock at its lower right, shown by the ship while
+    the reward of an accepted video is on its way."""
+    return {"name": f"{name}_waiting", "position": [24, -24, 0], "shown": False,
+            "components": {"ui_rect": rect([26, 26]), "ui_image": {"sprite": "state_wait"}}}
+
+
 def floating_parts():
     """The badges, the tap hand and the work rings, drawn under the upgrade panel.
     The ships move each holder; the rings follow the ships by themselves."""
     fish_badge = {"name": "fish_video_holder", "position": HOLDER_AT, "children": [
         {"name": "fish_video_uiuse", "shown": shown(False),
-         "components": badge("fish_video_uiuse", "fish_ship", "fisherman_boat_scr", "fish_button_click")}]}
+         "components": badge("fish_video_uiuse", "fish_ship", "fisherman_boat_scr", "fish_button_click"),
+         "children": [waiting_mark("fish_video_uiuse")]}]}
     fish_hand = {"name": "fish_click_holder", "position": HOLDER_AT, "children": [
         {"name": "fish_click_2", "shown": shown(False),
          "components": {"clicker_panel_scr": {"hand": "fish_click_hand"}},
@@ -319,7 +327,8 @@ def floating_parts():
     oil_badge = {"name": "oil_video_holder", "position": HOLDER_AT, "children": [
         {"name": "oil_video_uiuse", "shown": shown(False), "position": BOB_REST + [0],
          "components": badge("oil_video_uiuse", "oil_ship", "oil_ship_scr", "oil_ship_button_click",
-                             {"oilship_button_ui_scr_2": {}})}]}
+                             {"oilship_button_ui_scr_2": {}}),
+         "children": [waiting_mark("oil_video_uiuse")]}]}
     # Never hidden: drawn only while its fill is above 0 (from the offer to the end of the work).
     oil_ring = {"name": "oil_image",
                 "components": {"ui_rect": rect(RING_SIZE),

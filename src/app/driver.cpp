@@ -1,5 +1,6 @@
 #include "app/driver.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <limits>
 
 #include "app/ad_commands.hpp"
+#include "game/accessibility.hpp"
+#include "game/player_settings.hpp"
 #include "game/scene_roles.hpp"
 #include "platform/json_text.hpp"
 #include "platform/ui.hpp"
@@ -330,6 +333,22 @@ json driver::on_screenshot(const json& cmd) {
     return json::object();
 }
 
+// {"do":"setting","key":K[,"value":V]}: reads or sets one of the player's
+// settings; a set applies at once, before the next frame.
+json driver::on_setting(const json& cmd) {
+    namespace ps = game::player_settings;
+    qm::settings* s = w_.svc().choices;
+    if (!s) throw command_error("this session keeps no settings");
+    const std::string key = need_text(cmd, "key");
+    if (std::find(ps::keys().begin(), ps::keys().end(), key) == ps::keys().end())
+        throw command_error("no setting \"" + key + "\"");
+    if (!cmd.contains("value")) return {{"value", ps::value(*s, key)}};
+    if (!ps::choose(*s, key, cmd["value"]))
+        throw command_error("the setting \"" + key + "\" does not allow " + cmd["value"].dump());
+    game::accessibility::read(s).apply(w_);
+    return json::object();
+}
+
 json driver::on_state(const json& cmd) {
     qm::object* o = pick_object(cmd);
     if (!o) throw command_error("\"state\" needs an \"object\" or \"id\"");
@@ -367,6 +386,7 @@ const std::vector<driver::command>& driver::commands() {
         {"log", &driver::on_log},
         {"screenshot", &driver::on_screenshot},
         {"sounds", &driver::on_sounds},
+        {"setting", &driver::on_setting},
         {"ads", &driver::on_ads},
         {"social", &driver::on_social},
     };

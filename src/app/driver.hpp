@@ -57,6 +57,7 @@ private:
     qm::json on_ads(const qm::json& cmd);
     qm::json on_social(const qm::json& cmd);
     qm::json on_screenshot(const qm::json& cmd);
+    qm::json on_setting(const qm::json& cmd);
 
     const qm::field_desc& pick_field(const qm::component& c, const qm::json& cmd) const;
     qm::json load_scene(const std::string& scene);

@@ -7,6 +7,7 @@
 #include "ads/adsdkinitiate.hpp"
 #include "ads/timer_inter_scr.hpp"
 #include "audio/SoundManager.hpp"
+#include "audio/caption_scr.hpp"
 #include "boats/diril_scr.hpp"
 #include "boats/ada_3_boat.hpp"
 #include "boats/big_cruzer_scr.hpp"
@@ -59,6 +60,7 @@ void register_all_types() {
 
     using namespace game;
     register_type<splash_scr>("splash_scr");
+    register_type<caption_scr>("caption_scr");
     register_type<money_scr>("money_scr");
     register_type<gate_scr>("gate_scr");
     register_type<PerminCalculator>("PerminCalculator");

@@ -65,7 +65,7 @@ void money_scr::money_update() {
         label->text = balance_text(balance);
         qm::object& o = label->obj();
         o.set_local_scale(qm::vec3(1.2f));
-        w().tweens().scale(o.id(), qm::vec3(1.0f), 0.1f);
+        w().tweens().scale(o.id(), qm::vec3(1.0f), 0.1f, {.motion = qm::motion::pop});
     }
     if (auto* sound = SoundManager::Instance(w())) sound->PlayMoneyIncome();
     if (auto* ui = obj().get<ui_scr>()) ui->set_buttons();

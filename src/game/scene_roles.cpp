@@ -38,6 +38,10 @@ qm::object* price_group(const qm::object& label) {
     qm::object* holder = label.parent();
     return holder ? holder->parent() : nullptr;
 }
+qm::object* price_progress(const qm::object& label) { return child_of(label.parent(), role::holder_progress); }
+qm::object* progress_fill(const qm::object& bar) { return bar.child(role::progress_fill); }
+qm::object* state_badge(const qm::object& icon) { return icon.child(role::icon_state_badge); }
+qm::object* badge_waiting_mark(const qm::object& badge) { return badge.child(role::badge_waiting_mark); }
 qm::object* popup_amount(const qm::object& popup) { return popup.child(role::popup_amount); }
 
 qm::object* walker_figure(const qm::object& walker) { return walker.child(role::walker_figure); }

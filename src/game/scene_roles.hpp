@@ -51,6 +51,14 @@ inline constexpr size_t crescent_new_part = 1;  // grows in
 // An upgrade button's price label sits in a price holder, whose first child is
 // the price icon; the island button's holder sits in a price group.
 inline constexpr size_t holder_price_icon = 0;
+// The holder's third child is the saving-up bar, whose first child is its fill;
+// an upgrade's picture holds the badge of the card's state as its first child.
+inline constexpr size_t holder_progress = 2;
+inline constexpr size_t progress_fill = 0;
+inline constexpr size_t icon_state_badge = 0;
+// A special ship's ad badge holds, as its first child, the mark shown while
+// the ship waits for the reward of an accepted video.
+inline constexpr size_t badge_waiting_mark = 0;
 
 // A money pop-up: its first child shows the amount.
 inline constexpr size_t popup_amount = 0;
@@ -111,6 +119,13 @@ qm::object* ashore_walker(const qm::object& group, size_t k);
 qm::object* price_icon(const qm::object& label);
 /// The island button's price group, around the label's price holder.
 qm::object* price_group(const qm::object& label);
+/// The saving-up bar under a price label, and the fill of that bar.
+qm::object* price_progress(const qm::object& label);
+qm::object* progress_fill(const qm::object& bar);
+/// The badge on an upgrade's picture that tells the card's state.
+qm::object* state_badge(const qm::object& icon);
+/// The mark on a special ship's ad badge shown while it waits for its reward.
+qm::object* badge_waiting_mark(const qm::object& badge);
 /// The child of a money pop-up that shows the amount.
 qm::object* popup_amount(const qm::object& popup);
 

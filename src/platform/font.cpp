@@ -393,6 +393,31 @@ vec2 layout(std::string_view text, float size, align a, float wrap_width, std::v
     return block;
 }
 
+float fit_size(std::string_view text, float low, float high, vec2 box, bool wrap) {
+    constexpr float kSlack = 0.01f;  // canvas units: rounding, not overflow
+    low = std::min(low, high);
+    auto fits = [&](float size) {
+        const vec2 b = layout(text, size, align::left, wrap ? box.x : 0, nullptr);
+        return b.x <= box.x + kSlack && b.y <= box.y + kSlack;
+    };
+    if (high <= 0 || fits(high)) return high;
+    if (!wrap) {
+        // Unwrapped, the block grows in proportion to the size.
+        const vec2 b = layout(text, high, align::left, 0, nullptr);
+        const float f = std::min(b.x > 0 ? box.x / b.x : 1.0f, b.y > 0 ? box.y / b.y : 1.0f);
+        return std::clamp(high * f, low, high);
+    }
+    // Wrapped lines break anew at every size: halve the range a few times,
+    // keeping the largest size seen to fit (an eighth of a unit is plenty).
+    if (!fits(low)) return low;
+    float lo = low, hi = high;
+    while (hi - lo > 0.125f) {
+        const float mid = (lo + hi) * 0.5f;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
 void prepare() {
     font_state& s = st();
     if (!load(s) || s.atlas || s.atlas_tried || s.pending.valid()) return;

@@ -36,6 +36,11 @@ struct glyph_quad {
 /// produced once `atlas()` has been baked.
 vec2 layout(std::string_view text, float size, align a, float wrap_width, std::vector<glyph_quad>* out);
 
+/// The largest em height in [low, high] at which `text`'s block (as `layout`
+/// makes it; lines broken at box.x when `wrap`) fits within `box`, canvas
+/// units; `low` when not even that fits.
+float fit_size(std::string_view text, float low, float high, vec2 box, bool wrap);
+
 /// Single-channel distance atlas: 128 on the glyph edge, falling by
 /// 128/spread_px per baked pixel outside it.
 struct sdf_atlas {

@@ -151,11 +151,32 @@ enum class kind : uint8_t {
 
 bool on_object(kind k) { return k >= kind::position; }
 
-// The state byte of a dense entry: the kind in the low bits and two flags, so
-// that 0 means "a started float field tween", the case the update is built for.
+// The state byte of a dense entry: the kind in the low bits and four flags, so
+// that 0 means "a started plain float field tween", the case the update is
+// built for.
 constexpr uint8_t kind_mask = 0x0f;
 constexpr uint8_t pending_flag = 0x10;  // delay not over: start value not read yet
 constexpr uint8_t dead_flag = 0x20;     // killed or superseded; dropped next update
+constexpr uint8_t idle_flag = 0x40;     // motion::idle: held while motion is reduced
+constexpr uint8_t small_flag = 0x80;    // a pop started under reduced motion: a fifth of the way
+
+// A pop's fraction of its way under reduced motion, and its share of the time.
+constexpr float kSmallPop = 0.2f;
+constexpr float kShortPop = 1.0f / 3.0f;
+
+// The curve a pop plays under reduced motion: the same direction, no overshoot.
+ease calm(ease e) {
+    switch (e) {
+        case ease::in_back:
+        case ease::in_bounce: return ease::in_quad;
+        case ease::out_back:
+        case ease::out_bounce:
+        case ease::out_elastic: return ease::out_quad;
+        case ease::in_out_back:
+        case ease::in_out_bounce: return ease::in_out_quad;
+        default: return e;
+    }
+}
 
 // One value a tween writes; tweens on the same channel may supersede each other.
 struct channel_key {
@@ -280,6 +301,7 @@ struct tween_engine::impl {
     world& w;
     double clock = 0;  // seconds of game time this engine has advanced
     bool superseding = true;
+    bool reduced = false;  // the player's reduced-motion choice
     bool in_update = false;
     bool cleared = false;
     size_t live = 0;
@@ -451,7 +473,28 @@ struct tween_engine::impl {
             }
             case kind::local_scale: sl.from4 = vec4(target_object(d)->local_scale(), 0); break;
         }
+        if (meta[d] & small_flag) shorten_way(d);
         return true;
+    }
+
+    // Moves the start value of entry `d` to a fifth of its way from the target.
+    void shorten_way(uint32_t d) {
+        slot& sl = slots[owner_slot[d]];
+        switch (kind_of(d)) {
+            case kind::float_field:
+            case kind::custom:
+            case kind::local_x:
+            case kind::local_y:
+            case kind::local_z: from[d] = to[d] + (from[d] - to[d]) * kSmallPop; break;
+            case kind::local_rotation: {
+                quat a(sl.to4.w, sl.to4.x, sl.to4.y, sl.to4.z);
+                quat b(sl.from4.w, sl.from4.x, sl.from4.y, sl.from4.z);
+                quat q = slerp_any(a, b, kSmallPop);
+                sl.from4 = vec4(q.x, q.y, q.z, q.w);
+                break;
+            }
+            default: sl.from4 = sl.to4 + (sl.from4 - sl.to4) * kSmallPop; break;
+        }
     }
 
     // Writes every kind but float fields at eased progress `e` (exactly the
@@ -459,6 +502,11 @@ struct tween_engine::impl {
     bool apply_other(uint32_t d, float e, bool final) {
         const kind k = kind_of(d);
         const handle h = targets[d];
+        if (k == kind::float_field) {  // one with a motion flag (the others take write_floats)
+            if (!w.get(component_id{h.index, h.gen})) return false;
+            *static_cast<float*>(fields[d]) = final ? to[d] : from[d] + (to[d] - from[d]) * e;
+            return true;
+        }
         if (k == kind::custom) {
             if (h.gen && !w.get(component_id{h.index, h.gen})) return false;
             call_custom(owner_slot[d], &slot::set, final ? to[d] : from[d] + (to[d] - from[d]) * e);
@@ -508,14 +556,21 @@ struct tween_engine::impl {
     };
 
     tween_id start(const request& r, float seconds, tween_options& opt) {
-        return start(r, seconds, opt.ease, opt.delay, opt.on_complete ? &opt.on_complete : nullptr);
+        return start(r, seconds, opt.ease, opt.delay, opt.on_complete ? &opt.on_complete : nullptr, opt.motion);
     }
 
     // `done` is null or a non-empty action, moved from.
-    tween_id start(const request& r, float seconds, ease curve, float delay_s, std::function<void()>* done) {
+    tween_id start(const request& r, float seconds, ease curve, float delay_s, std::function<void()>* done,
+                   motion what = motion::plain) {
         const double delay = delay_s > 0 ? delay_s : 0.0;  // NaN counts as none
-        const double duration = seconds > 0 ? seconds : 0.0;
-        if (superseding && delay == 0 && !done && r.k == kind::float_field) {
+        double duration = seconds > 0 ? seconds : 0.0;
+        uint8_t flags = what == motion::idle ? idle_flag : 0;
+        if (what == motion::pop && reduced) {
+            duration *= kShortPop;
+            curve = calm(curve);
+            flags |= small_flag;
+        }
+        if (superseding && delay == 0 && !done && r.k == kind::float_field && flags == 0) {
             const tween_id again = restart_float(r, duration, curve);
             if (again.index != none) return again;
         }
@@ -528,7 +583,7 @@ struct tween_engine::impl {
         if (r.get) sl.get = std::move(*r.get);
         if (r.set) sl.set = std::move(*r.set);
         sl.start = clock + delay;
-        meta.push_back(static_cast<uint8_t>(static_cast<uint8_t>(r.k) | (delay > 0 ? pending_flag : 0)));
+        meta.push_back(static_cast<uint8_t>(static_cast<uint8_t>(r.k) | (delay > 0 ? pending_flag : 0) | flags));
         eases.push_back(curve);
         ends.push_back(sl.start + duration);
         inv_durations.push_back(duration > 0 ? static_cast<float>(1 / duration) : 0.0f);
@@ -545,6 +600,7 @@ struct tween_engine::impl {
         if (delay > 0) pending.push_back(id);
         if (r.k == kind::position) moves.push_back(id);
         if (delay == 0 && !read_now) read_start(d);  // the caller checked the target
+        if (read_now && (flags & small_flag)) shorten_way(d);
         if (r.k != kind::custom) {
             channel_key key{pack(r.index, r.gen), reinterpret_cast<uintptr_t>(r.field), r.k};
             link(s, key);
@@ -730,12 +786,24 @@ struct tween_engine::impl {
         } g{in_update};
         if (dt > 0) clock += dt;
         if (!pending.empty()) start_delayed();
+        if (reduced && dt > 0) hold_idle();
         if (dt > 0)
             write_all();
         else
             drop_dead();  // frozen: nothing moves, but superseded entries still go
         if (!moves.empty()) drop_ended_moves();
         run_completions();
+    }
+
+    // Keeps every started idle tween at its start: its clock restarts now.
+    void hold_idle() {
+        for (size_t d = 0; d < meta.size(); ++d) {
+            if ((meta[d] & (idle_flag | pending_flag | dead_flag)) != idle_flag) continue;
+            slot& sl = slots[owner_slot[d]];
+            const double duration = ends[d] - sl.start;
+            sl.start = clock;
+            ends[d] = clock + duration;
+        }
     }
 
     void drop_dead() {
@@ -839,5 +907,8 @@ bool tween_engine::running(tween_id id) const {
 }
 
 void tween_engine::set_superseding(bool on) { m_->superseding = on; }
+
+void tween_engine::set_reduced_motion(bool on) { m_->reduced = on; }
+bool tween_engine::reduced_motion() const { return m_->reduced; }
 
 }  // namespace qm

@@ -79,6 +79,24 @@ std::optional<ease> ease_from_name(std::string_view name);
 /// The canonical name of an easing ("out_back").
 std::string_view ease_name(ease e);
 
+/// What a tween's motion is for, which says what reduced motion (the
+/// player's choice, see `tween_engine::set_reduced_motion`) does to it.
+enum class motion : uint8_t {
+    /// Movement that is the game itself (boats, gates, islands growing): never changed.
+    plain,
+    /// A short emphasis (a label or card popping in or bumping): with reduced
+    /// motion it takes a third of the time, does not overshoot (a back,
+    /// bounce or elastic curve plays as a quad) and covers a fifth of the
+    /// way: it starts at from + 0.8 x (to - from).
+    pop,
+    /// Decoration that repeats (a prompt that pulses, a badge that bobs, a
+    /// pointer that swings): with reduced motion it holds at its start value
+    /// and its clock stands still, so a chain of such tweens never moves on;
+    /// switched on mid-way it goes back to its start. It goes on where it
+    /// stands once reduced motion is off again.
+    idle,
+};
+
 /// A local position axis.
 enum class axis : uint8_t { x, y, z };
 
@@ -102,6 +120,8 @@ struct tween_options {
     /// the frame the tween ends. It may start or kill tweens and destroy
     /// objects. Not run when the tween is killed or its target dies.
     std::function<void()> on_complete;
+    /// What the motion is for (see `motion`); plain unless chosen.
+    qm::motion motion = qm::motion::plain;
 };
 
 class tween_engine {
@@ -166,6 +186,12 @@ public:
     /// Started and not yet ended, killed or superseded. A tween whose
     /// completion action is about to run has ended.
     bool running(tween_id id) const;
+
+    /// The player's reduced-motion choice for this world (off by default):
+    /// pops start shortened and small from here on, idle tweens hold from the
+    /// next update. Plain tweens are never touched.
+    void set_reduced_motion(bool on);
+    bool reduced_motion() const;
 
     /// Superseding is on by default; off only to check that it changes
     /// nothing (tests, diagnostics).

@@ -1,6 +1,7 @@
 #include "ui.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -16,6 +17,7 @@ std::string& sprite_folder() {
     return dir;
 }
 constexpr float kHeldScale = 0.95f;
+constexpr float kSmallestFit = 0.5f;  // of font_size: a text too long for its box shrinks no further
 
 bool has_canvas_above(const object& o) {
     for (const object* p = o.parent(); p; p = p->parent())
@@ -107,11 +109,23 @@ font::align ui_text::alignment() const {
     return font::align::center;
 }
 
+float ui_text::drawn_size() const {
+    const float scale = text_scale(w());
+    const auto* r = obj().get<ui_rect>();
+    if (!r) return font_size * scale;
+    if (fit_.font_size != font_size || fit_.scale != scale || fit_.box != r->size || fit_.wrap != wrap ||
+        fit_.text != text) {
+        const float size = font::fit_size(text, font_size * kSmallestFit, font_size * scale, r->size, wrap);
+        fit_ = {text, font_size, scale, size, r->size, wrap};
+    }
+    return fit_.size;
+}
+
 vec2 ui_text::measure() const {
     float wrap_width = 0;
     if (wrap)
         if (auto* r = obj().get<ui_rect>()) wrap_width = r->size.x;
-    return font::layout(text, font_size, alignment(), wrap_width, nullptr);
+    return font::layout(text, drawn_size(), alignment(), wrap_width, nullptr);
 }
 
 void ui_image::reflect(type_builder<ui_image>& t) {
@@ -286,6 +300,11 @@ bool ui_press(world& w, vec2 screen, press_phase phase) {
 }
 
 // ---- settings ------------------------------------------------------------------------
+
+void set_text_scale(world& w, float scale) {
+    detail::view_of(w).text_scale = std::clamp(std::isfinite(scale) ? scale : 1.0f, 0.5f, 2.0f);
+}
+float text_scale(const world& w) { return detail::view_of(w).text_scale; }
 
 void set_font_path(std::string path) { font::set_path(std::move(path)); }
 void set_sprite_dir(std::string dir) { sprite_folder() = std::move(dir); }

@@ -95,8 +95,24 @@ public:
 
     static void reflect(type_builder<ui_text>& t);
     font::align alignment() const;
-    /// The text block's size in canvas units.
+    /// The em height it is drawn at, canvas units: font_size times the
+    /// world's text scale (see set_text_scale), but with a ui_rect no larger
+    /// than lets the block fit the rect (wrapped at its width when `wrap`),
+    /// down to half of font_size for a text too long for its box at any
+    /// scale. Without a rect: font_size times the scale.
+    float drawn_size() const;
+    /// The text block's size in canvas units, at drawn_size().
     vec2 measure() const;
+
+private:
+    // The last fit worked out: the text, size, scale and box it was for.
+    struct fit_memo {
+        std::string text;
+        float font_size = -1, scale = 0, size = 0;
+        vec2 box{0.0f};
+        bool wrap = false;
+    };
+    mutable fit_memo fit_;
 };
 
 /// A filled rectangle with rounded corners, or a sprite, in its ui_rect.
@@ -187,6 +203,13 @@ void set_font_path(std::string path);
 /// Folder of the UI sprites (PNG files named by ui_image.sprite).
 void set_sprite_dir(std::string dir);
 const std::string& sprite_dir();
+/// The player's text size for this world's UI: every ui_text is drawn
+/// `scale` times its font_size where its box leaves room (see
+/// ui_text::drawn_size). 1 as the scenes are made; kept within 0.5..2. It
+/// takes effect on the next layout or draw and lasts across scene changes.
+void set_text_scale(world& w, float scale);
+float text_scale(const world& w);
+
 /// Size of `text` at em height `font_size`, canvas units (an estimate when
 /// there is no font).
 vec2 measure_text(std::string_view text, float font_size);

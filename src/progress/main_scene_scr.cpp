@@ -19,19 +19,22 @@ void main_scene_scr::start() {
     image->set_local_scale(qm::vec3(0.0f));
     w().tweens().scale(image->id(), qm::vec3(1.0f), 1.0f,
                        {.ease = qm::ease::out_back, .delay = 1.0f,
-                        .on_complete = qm::while_alive(*this, [](main_scene_scr& s) { s.anim_1(); })});
+                        .on_complete = qm::while_alive(*this, [](main_scene_scr& s) { s.anim_1(); }),
+                        .motion = qm::motion::pop});
 }
 
 void main_scene_scr::anim_1() {
     if (w().get(tap_to_continue_image))
         w().tweens().scale(tap_to_continue_image, qm::vec3(1.1f), 1.0f,
-                           {.on_complete = qm::while_alive(*this, [](main_scene_scr& s) { s.anim_2(); })});
+                           {.on_complete = qm::while_alive(*this, [](main_scene_scr& s) { s.anim_2(); }),
+                            .motion = qm::motion::idle});
 }
 
 void main_scene_scr::anim_2() {
     if (w().get(tap_to_continue_image))
         w().tweens().scale(tap_to_continue_image, qm::vec3(1.0f), 1.0f,
-                           {.on_complete = qm::while_alive(*this, [](main_scene_scr& s) { s.anim_1(); })});
+                           {.on_complete = qm::while_alive(*this, [](main_scene_scr& s) { s.anim_1(); }),
+                            .motion = qm::motion::idle});
 }
 
 void main_scene_scr::start_click() { w().request_scene(kGameScene); }

@@ -18,14 +18,16 @@ void clicker_panel_scr::anim_1() {
     if (!w().get(hand)) return;
     w().tweens().scale(hand, qm::vec3(1.1f), 0.2f,
                        {.delay = 0.1f,
-                        .on_complete = qm::while_alive(*this, [](clicker_panel_scr& c) { c.anim_2(); })});
+                        .on_complete = qm::while_alive(*this, [](clicker_panel_scr& c) { c.anim_2(); }),
+                        .motion = qm::motion::idle});
 }
 
 void clicker_panel_scr::anim_2() {
     if (!w().get(hand)) return;
     start_routine(tik_wait());
     w().tweens().scale(hand, qm::vec3(1.0f), 0.2f,
-                       {.on_complete = qm::while_alive(*this, [](clicker_panel_scr& c) { c.anim_1(); })});
+                       {.on_complete = qm::while_alive(*this, [](clicker_panel_scr& c) { c.anim_1(); }),
+                        .motion = qm::motion::idle});
 }
 
 qm::routine clicker_panel_scr::tik_wait() {
@@ -46,7 +48,7 @@ void clicker_panel_2::click_Down() {
     if (!templ) return;
     qm::object& ring = w().clone(*templ, w().get(clicker_panel));
     ring.set_position(qm::vec3(qm::window_to_canvas(w(), w().input().pointer()), 0.0f));
-    w().tweens().scale(ring.id(), qm::vec3(2.0f), 1.0f);
+    w().tweens().scale(ring.id(), qm::vec3(2.0f), 1.0f, {.motion = qm::motion::pop});
     if (auto* img = ring.get<qm::ui_image>()) {
         const qm::object_id id = ring.id();
         w().tweens().to_color(img->id(), &img->tint, qm::color{1, 1, 1, 0}, 1.0f,

@@ -1,6 +1,7 @@
 #include "ships/fisherman_boat_scr.hpp"
 
 #include "audio/SoundManager.hpp"
+#include "audio/caption_scr.hpp"
 #include "economy/money_text.hpp"
 #include "progress/splash_scr.hpp"
 #include "ships/oil_ship_scr.hpp"
@@ -51,6 +52,7 @@ void fisherman_boat_scr::start() {
 
 void fisherman_boat_scr::late_update() {
     float_icon_over(w(), video_uiuse, uitransform);
+    mark_badge_waiting(w(), video_uiuse, routine_running(watcher_));
     if (qm::ui_image* img = fish_image.get(w())) float_icon_over(w(), click_2, img->obj().id());
     if (qm::path_follower* f = follower(); f && f->current_position() > kEndOfLap) set_roads_and_pos();
 }
@@ -94,6 +96,7 @@ void fisherman_boat_scr::fish_first_stop() {
             w().show(fisherman_option_ui);
             timer = kOfferSeconds;
             if (SoundManager* s = sound_effects(w())) s->PlayAdvertisementReady();
+            caption(w(), captions::fishing_offer);
             open_offer(w(), fisherman_option_ui);
             const float amount = draw_bonus(w(), minCoefficient, maxCoefficient);
             qm::log::line(float_text(amount));

@@ -1,6 +1,7 @@
 #include "ships/oil_ship_scr.hpp"
 
 #include "audio/SoundManager.hpp"
+#include "audio/caption_scr.hpp"
 #include "economy/money_text.hpp"
 #include "ships/fisherman_boat_scr.hpp"
 #include "ships/special_ship.hpp"
@@ -35,7 +36,10 @@ void oil_ship_scr::start() {
     set_animation_speed(0);
 }
 
-void oil_ship_scr::update() { float_icon_over(w(), video_uiuse, uitransform); }
+void oil_ship_scr::update() {
+    float_icon_over(w(), video_uiuse, uitransform);
+    mark_badge_waiting(w(), video_uiuse, routine_running(watcher_));
+}
 
 // ---- the offer ------------------------------------------------------------------------
 
@@ -48,6 +52,7 @@ void oil_ship_scr::oil_first_stop() {
         w().show(oil_ship_option_ui);
         timer = kOfferSeconds;
         if (SoundManager* s = sound_effects(w())) s->PlayAdvertisementReady();
+        caption(w(), captions::oil_offer);
         open_offer(w(), oil_ship_option_ui);
         set_offer_amount(w(), oil_ship_option_ui, oil_offer_text(draw_bonus(w(), minCoefficient, maxCoefficient)));
         if (estimate_pending(w()))

@@ -15,12 +15,14 @@ void oilship_button_ui_scr_2::start() { anim_1(); }
 
 void oilship_button_ui_scr_2::anim_1() {
     w().tweens().move_local_axis(obj().id(), qm::axis::y, obj().local_position().y + kBob, kHalfSeconds,
-                                 {.on_complete = qm::while_alive(*this, [](oilship_button_ui_scr_2& b) { b.anim_2(); })});
+                                 {.on_complete = qm::while_alive(*this, [](oilship_button_ui_scr_2& b) { b.anim_2(); }),
+                                  .motion = qm::motion::idle});
 }
 
 void oilship_button_ui_scr_2::anim_2() {
     w().tweens().move_local_axis(obj().id(), qm::axis::y, obj().local_position().y - kBob, kHalfSeconds,
-                                 {.on_complete = qm::while_alive(*this, [](oilship_button_ui_scr_2& b) { b.anim_1(); })});
+                                 {.on_complete = qm::while_alive(*this, [](oilship_button_ui_scr_2& b) { b.anim_1(); }),
+                                  .motion = qm::motion::idle});
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include "audio/SoundManager.hpp"
 #include "economy/PerminCalculator.hpp"
 #include "economy/money_scr.hpp"
+#include "game/scene_roles.hpp"
 #include "platform/ui.hpp"
 
 namespace game {
@@ -57,12 +58,14 @@ void open_offer(qm::world& w, qm::object_id popup) {
     w.tweens().kill_all(popup);  // a close still running would hide it again
     o->show(true);
     o->set_local_scale(qm::vec3(0.0f));
-    w.tweens().scale(popup, qm::vec3(1.0f), kPopSeconds, {.ease = qm::ease::out_back});
+    w.tweens().scale(popup, qm::vec3(1.0f), kPopSeconds, {.ease = qm::ease::out_back, .motion = qm::motion::pop});
 }
 
 void close_offer(qm::world& w, qm::object_id popup) {
     w.tweens().scale(popup, qm::vec3(0.0f), kPopSeconds,
-                     {.ease = qm::ease::in_back, .on_complete = [&w, popup] { w.show(popup, false); }});
+                     {.ease = qm::ease::in_back,
+                      .on_complete = [&w, popup] { w.show(popup, false); },
+                      .motion = qm::motion::pop});
 }
 
 void set_offer_amount(qm::world& w, qm::object_id popup, const std::string& text) {
@@ -86,6 +89,12 @@ bool collect_reward(qm::world& w) {
     if (!ad || !ad->reward_gain) return false;
     ad->reward_gain = false;
     return true;
+}
+
+void mark_badge_waiting(qm::world& w, qm::object_id badge, bool waiting) {
+    qm::object* b = w.get(badge);
+    qm::object* mark = b ? badge_waiting_mark(*b) : nullptr;
+    if (mark && mark->shown_self() != waiting) mark->show(waiting);
 }
 
 qm::vec2 screen_point(qm::world& w, qm::object_id of) {

@@ -44,6 +44,10 @@ bool reward_waiting(qm::world& w);
 /// Collects the waiting reward: true when there was one (it is then gone).
 bool collect_reward(qm::world& w);
 
+/// Shows the waiting mark of the ad badge `badge` while `waiting` (an
+/// accepted video's reward not in yet), so that the badge's two states,
+/// "tap to watch" and "reward on its way", differ by more than timing.
+void mark_badge_waiting(qm::world& w, qm::object_id badge, bool waiting);
 /// Where an object is on screen, canvas units: a UI element's own position,
 /// a world object's point as the main camera sees it.
 qm::vec2 screen_point(qm::world& w, qm::object_id of);

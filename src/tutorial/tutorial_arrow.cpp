@@ -20,7 +20,8 @@ void tutorial_arrow::leg(qm::object_id to, bool second) {
     w().tweens().move(obj().id(), target->position(), 0.5f,
                       {.on_complete = qm::while_alive(*this, [second](tutorial_arrow& a) {
                            second ? a.anim_2() : a.anim_1();
-                       })});
+                       }),
+                       .motion = qm::motion::idle});
 }
 
 }  // namespace game

@@ -145,11 +145,13 @@ void tutorial_scr::bubble_in(std::function<void()> then) {
     if (!b) return;
     b->show(true);
     b->set_local_scale(qm::vec3(0.0f));
-    w().tweens().scale(bobble, qm::vec3(1.0f), 0.5f, {.ease = qm::ease::out_back, .on_complete = std::move(then)});
+    w().tweens().scale(bobble, qm::vec3(1.0f), 0.5f,
+                       {.ease = qm::ease::out_back, .on_complete = std::move(then), .motion = qm::motion::pop});
 }
 
 void tutorial_scr::bubble_out() {
-    if (w().get(bobble)) w().tweens().scale(bobble, qm::vec3(0.0f), 1.0f, {.ease = qm::ease::in_back});
+    if (w().get(bobble))
+        w().tweens().scale(bobble, qm::vec3(0.0f), 1.0f, {.ease = qm::ease::in_back, .motion = qm::motion::pop});
 }
 
 void tutorial_scr::prompt_pop_in() {
@@ -158,7 +160,9 @@ void tutorial_scr::prompt_pop_in() {
     p->show(true);
     p->set_local_scale(qm::vec3(0.0f));
     w().tweens().scale(tap_to_continue_image, qm::vec3(1.0f), 1.0f,
-                       {.ease = qm::ease::out_back, .on_complete = qm::while_alive(*this, [](tutorial_scr& t) { t.anim_1(); })});
+                       {.ease = qm::ease::out_back,
+                        .on_complete = qm::while_alive(*this, [](tutorial_scr& t) { t.anim_1(); }),
+                        .motion = qm::motion::pop});
 }
 
 void tutorial_scr::anim_1() {
@@ -168,7 +172,9 @@ void tutorial_scr::anim_1() {
         p->set_local_scale(qm::vec3(1.0f));
         return;
     }
-    w().tweens().scale(tap_to_continue_image, qm::vec3(1.1f), 0.7f, {.on_complete = qm::while_alive(*this, [](tutorial_scr& t) { t.anim_2(); })});
+    w().tweens().scale(tap_to_continue_image, qm::vec3(1.1f), 0.7f,
+                       {.on_complete = qm::while_alive(*this, [](tutorial_scr& t) { t.anim_2(); }),
+                        .motion = qm::motion::idle});
 }
 
 void tutorial_scr::anim_2() {
@@ -178,7 +184,9 @@ void tutorial_scr::anim_2() {
         p->set_local_scale(qm::vec3(1.0f));
         return;
     }
-    w().tweens().scale(tap_to_continue_image, qm::vec3(1.0f), 0.7f, {.on_complete = qm::while_alive(*this, [](tutorial_scr& t) { t.anim_1(); })});
+    w().tweens().scale(tap_to_continue_image, qm::vec3(1.0f), 0.7f,
+                       {.on_complete = qm::while_alive(*this, [](tutorial_scr& t) { t.anim_1(); }),
+                        .motion = qm::motion::idle});
 }
 
 qm::routine tutorial_scr::typewriter(std::string text, qm::object_id label, std::function<void()> next) {
@@ -330,7 +338,8 @@ qm::routine tutorial_scr::asama_17() {
         dark->show(true);
         if (auto* img = dark->get<qm::ui_image>()) w().tweens().to_color(img->id(), &img->tint, kDark, 2.0f);
     }
-    if (w().get(bobble)) w().tweens().scale(bobble, qm::vec3(1.0f), 1.0f, {.ease = qm::ease::out_back});
+    if (w().get(bobble))
+        w().tweens().scale(bobble, qm::vec3(1.0f), 1.0f, {.ease = qm::ease::out_back, .motion = qm::motion::pop});
     w().show(fourth_text_ui, false);
     return typewriter(fifth_text, fifth_text_ui, qm::while_alive(*this, [](tutorial_scr& t) { t.asama_18(); }));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/SoundManager.hpp"
+#include "audio/caption_scr.hpp"
 #include "economy/money_scr.hpp"
 #include "economy/money_text.hpp"
 #include "game/player_settings.hpp"
@@ -74,6 +75,16 @@ void tint(qm::world& w, qm::object_id image, qm::color c) {
 void show_price_icon(qm::world& w, qm::object_id label, bool on) {
     qm::object* o = w.get(label);
     if (qm::object* icon = o ? price_icon(*o) : nullptr) icon->show(on);
+}
+
+const char* badge_sprite(card_state s) {
+    switch (s) {
+        case card_state::ready: return "state_ready";
+        case card_state::waiting: return "state_wait";
+        case card_state::need: return "state_need";
+        case card_state::max: return "state_max";
+    }
+    return "state_wait";
 }
 
 void show_price_group(qm::world& w, qm::object_id label, bool on) {
@@ -282,11 +293,45 @@ void ui_scr::set_buttons() {
     set_colors();
 }
 
+card_state ui_scr::state(upgrade u) const {
+    if (active(u)) return card_state::ready;
+    const qm::object* l = w().get(label(u));
+    const auto* t = l ? l->get<qm::ui_text>() : nullptr;
+    if (t && t->text == "MAX") return card_state::max;
+    // A message in place of the price hides the coin; the island's hides the whole price group.
+    const qm::object* coin = l ? price_icon(*l) : nullptr;
+    const qm::object* group = u == upgrade::island && l ? price_group(*l) : nullptr;
+    if ((coin && !coin->shown_self()) || (group && !group->shown_self())) return card_state::need;
+    // Priced, yet not for sale until canal 1 opens.
+    if (const qm::object* y = w().get(yol_1); u != upgrade::road && y && y->shown()) return card_state::need;
+    if (affordable(price(u))) return card_state::need;
+    return card_state::waiting;
+}
+
+void ui_scr::show_state(upgrade u) {
+    const upgrade_members& m = members(u);
+    const card_state s = state(u);
+    if (qm::object* icon = w().get(this->*m.icon))
+        if (qm::object* badge = state_badge(*icon))
+            if (auto* img = badge->get<qm::ui_image>()) img->sprite = badge_sprite(s);
+    qm::object* l = w().get(label(u));
+    if (s == card_state::max) show_price_icon(w(), label(u), false);
+    if (qm::object* bar = l ? price_progress(*l) : nullptr) {
+        bar->show(s == card_state::waiting);
+        const float p = price(u);
+        const float share = p > 0 ? w().progress().get_float(splash_scr::money) / p : 0.0f;
+        if (qm::object* fill = progress_fill(*bar))
+            if (auto* img = fill->get<qm::ui_image>()) img->fill_amount = std::clamp(share, 0.0f, 1.0f);
+    }
+}
+
 void ui_scr::set_colors() {
     for (upgrade u : kAll) {
         const upgrade_members& m = members(u);
         const bool on = active(u);
-        if (w().get(this->*m.frame)) w().tweens().scale(this->*m.frame, qm::vec3(on ? 1.1f : 1.0f), 0.5f);
+        show_state(u);
+        if (w().get(this->*m.frame))
+            w().tweens().scale(this->*m.frame, qm::vec3(on ? 1.1f : 1.0f), 0.5f, {.motion = qm::motion::pop});
         const qm::color c = on ? kEnabledTint : kDisabledTint;
         tint(w(), this->*m.frame, c);
         tint(w(), this->*m.money_icon, c);
@@ -303,7 +348,7 @@ void ui_scr::click_up(upgrade u) {
     tint(w(), frame(u), kEnabledTint);
     if (qm::object* l = w().get(label(u))) {
         l->set_local_scale(qm::vec3(1.5f));
-        w().tweens().scale(l->id(), qm::vec3(1.0f), 0.5f);
+        w().tweens().scale(l->id(), qm::vec3(1.0f), 0.5f, {.motion = qm::motion::pop});
     }
     qm::store& s = w().progress();
     const char* key = level_key(u);
@@ -321,6 +366,7 @@ void ui_scr::click_up(upgrade u) {
     }
     set_buttons();
     if (auto* sound = SoundManager::Instance(w())) sound->PlayButtonSound();
+    if (u == upgrade::island) caption(w(), captions::island_unlocked);
 }
 
 void ui_scr::press(upgrade u) {

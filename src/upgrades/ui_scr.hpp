@@ -13,6 +13,15 @@ namespace game {
 /// The four upgrades, in the panel's order.
 enum class upgrade { road, boat, income, island };
 
+/// What an upgrade card shows besides its colour: a badge on its picture for
+/// each state, and in `waiting` a bar filling towards the price.
+enum class card_state {
+    ready,    // affordable: bright, raised (1.1), an up-arrow badge
+    waiting,  // a price the balance does not reach yet: greyed, a clock badge and the bar
+    need,     // another upgrade comes first ("Need Canal", "Need Island", canal 1 still closed): a padlock badge
+    max,      // "MAX": a star badge, no coin
+};
+
 /// What the next island asks for at an island level: road level, counted
 /// boats and income level, all at least (the stage's stops, game/rules.hpp).
 using island_requirement = rules::stage_limits;
@@ -70,6 +79,8 @@ public:
     float price(upgrade u) const;
     /// Whether the next release of `u`'s button buys (as set_buttons left it).
     bool active(upgrade u) const { return flag(u); }
+    /// The state `u`'s card shows, read from the card as set_buttons left it.
+    card_state state(upgrade u) const;
     /// Store key of `u`'s level.
     static const char* level_key(upgrade u);
     /// The requirement for the island after `island` (1..3), or null.
@@ -94,6 +105,7 @@ private:
     uint64_t seen_choices_ = 0;  // the settings' revision last followed
     static std::vector<float> default_list();
     void set_colors();
+    void show_state(upgrade u);
     void click_down(upgrade u);
     void click_up(upgrade u);
     bool affordable(float price) const;

@@ -358,6 +358,36 @@ TEST_F(driver_test, a_tap_on_a_hidden_tap_child_says_it_hit_nothing) {
     EXPECT_EQ(haptics.calls(), 0u);
 }
 
+TEST_F(driver_test, setting_reads_sets_at_once_and_refuses_what_the_game_does_not_offer) {
+    EXPECT_FALSE(ok(ask(R"({"do":"setting","key":"text_size"})"))) << "no settings in this world yet";
+    qm::settings choices;
+    w.svc().choices = &choices;
+    EXPECT_EQ(value(R"({"do":"setting","key":"text_size"})"), 100);
+    EXPECT_EQ(value(R"({"do":"setting","key":"captions"})"), false);
+    ASSERT_TRUE(ok(ask(R"({"do":"setting","key":"text_size","value":150})")));
+    EXPECT_FLOAT_EQ(qm::text_scale(w), 1.5f) << "applied before the next frame";
+    ASSERT_TRUE(ok(ask(R"({"do":"setting","key":"reduced_motion","value":true})")));
+    EXPECT_TRUE(w.tweens().reduced_motion());
+    EXPECT_EQ(choices.get_int_of("text_size", {100, 125, 150}, 0), 150);
+    struct refusal {
+        const char* line;
+        const char* error;
+    };
+    for (const refusal& r : {
+             refusal{R"({"do":"setting","key":"text_size","value":140})",
+                     "the setting \"text_size\" does not allow 140"},
+             refusal{R"({"do":"setting","key":"captions","value":1})", "the setting \"captions\" does not allow 1"},
+             refusal{R"({"do":"setting","key":"volume","value":3})", "the setting \"volume\" does not allow 3"},
+             refusal{R"({"do":"setting","key":"loudness","value":1})", "no setting \"loudness\""},
+         }) {
+        json a = ask(r.line);
+        EXPECT_FALSE(ok(a)) << r.line;
+        EXPECT_EQ(a.value("error", ""), r.error) << r.line;
+    }
+    EXPECT_EQ(value(R"({"do":"setting","key":"text_size"})"), 150) << "a refused value changes nothing";
+    w.svc().choices = nullptr;
+}
+
 TEST_F(driver_test, the_documented_commands_are_the_commands) {
     std::ifstream in(std::string(QM_TEST_SOURCE_DIR) + "/docs/scripting.md");
     ASSERT_TRUE(in);

@@ -504,4 +504,24 @@ TEST_F(special_ships, the_oil_ship_works_with_its_animation_running_and_pays_thr
     EXPECT_GE(s.w.time() - rested, oil.wait_time - kSlack);
 }
 
+// The ad badge's two states differ by a mark, not by colour: "tap to watch"
+// after a declined offer, a clock while an accepted video's reward is on its way.
+TEST_F(special_ships, the_badge_shows_a_clock_while_the_reward_is_on_its_way) {
+    struct badge_case {
+        const char* what;
+        bool accept;
+    };
+    for (const badge_case c : {badge_case{"declined", false}, badge_case{"accepted", true}}) {
+        SCOPED_TRACE(c.what);
+        ships_session s;
+        ASSERT_TRUE(s.start(1));
+        ASSERT_TRUE(s.to_first_offer());
+        game::fisherman_boat_scr& f = s.fisher();
+        c.accept ? f.fish_onay_click() : f.fish_red_click();
+        s.step();
+        EXPECT_TRUE(s.shown("fish_video_uiuse"));
+        EXPECT_EQ(s.shown("fish_video_uiuse_waiting"), c.accept);
+    }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/ad_settings.hpp"
 #include "app/driver.hpp"
 #include "app/register.hpp"
+#include "game/accessibility.hpp"
 #include "app/session.hpp"
 #include "platform/backends/house_ads.hpp"
 #include "platform/backends/openal_audio.hpp"
@@ -143,6 +144,7 @@ bool start(web_game& g, std::string& error) {
     // No fullscreen switch and no files to export to: the page has its own.
     s.world.svc().host = &s.host;
     app::follow_settings(s);
+    game::follow_accessibility(s.world);
     app::load_ad_config(s.choices);
     s.ads = std::make_unique<qm::house_ads>(1);
     s.social = std::make_unique<qm::desktop_social>();

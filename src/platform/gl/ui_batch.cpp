@@ -168,9 +168,10 @@ void ui_batch::add_text(object& o, const mat4& m) {
     }
     static thread_local std::vector<font::glyph_quad> glyphs;
     glyphs.clear();
-    font::layout(t->text, t->font_size, al, wrap, &glyphs);
+    const float size = t->drawn_size();
+    font::layout(t->text, size, al, wrap, &glyphs);
     // Distance-field units per canvas unit of this text.
-    const float per_unit = (a->bake_px / t->font_size) * (128.0f / a->spread_px) / 255.0f;
+    const float per_unit = (a->bake_px / size) * (128.0f / a->spread_px) / 255.0f;
     const float outline = std::min(t->outline.width * per_unit, 0.45f);
     auto emit = [&](vec2 offset, const quad_style& s) {
         for (const font::glyph_quad& g : glyphs)
@@ -182,7 +183,7 @@ void ui_batch::add_text(object& o, const mat4& m) {
         s.mode = text_mode;
         s.extra = outline;
         s.softness = 0.05f;
-        emit({t->font_size * 0.02f, -t->font_size * kTextShadowDrop}, s);
+        emit({size * 0.02f, -size * kTextShadowDrop}, s);
     }
     quad_style s;
     s.color = t->text_color;

@@ -21,6 +21,7 @@ struct view_state {
     uint64_t enable_seq = 0;
     object_id pressed;          // button held since the last press went down on it
     bool press_taken = false;   // the press that is down went to the UI
+    float text_scale = 1.0f;    // the player's text size: UI text em heights times this
 };
 
 /// The world's view state, made on first use.
