@@ -31,6 +31,7 @@ import scene_panel as panel  # noqa: E402
 import scene_props as props  # noqa: E402
 import scene_ships as ships  # noqa: E402
 import scene_tutorial as tutorial  # noqa: E402
+import scene_welcome as welcome  # noqa: E402
 
 SCENE_DIR = os.path.join(ROOT, "assets", "scenes")
 
@@ -343,12 +344,13 @@ def main():
 
     canvas = ui()
     # The special ships' badges and rings go under the money bar and the panel, their offer
-    # cards over everything.
+    # cards over everything but the welcome-back card.
     canvas["children"] = ships.floating_parts() + canvas["children"]
     canvas["children"].append(panel.panel())
     canvas["children"] += panel.sound_buttons()
     canvas["children"] += tutorial.canvas_objects()
     canvas["children"] += ships.offer_cards()
+    canvas["children"].append(welcome.card())
 
     world_objects = [
         {"name": "SYSTEMS", "children": [sound_manager()]},
@@ -443,6 +445,7 @@ def main():
                 "poolSize": 100,
             },
             "road_scr": road,
+            "welcome_back_scr": dict(welcome.COMPONENT_FIELDS),
         },
     }
 

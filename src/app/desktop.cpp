@@ -25,6 +25,7 @@
 #include "platform/scene_file.hpp"
 #include "platform/sprites.hpp"
 #include "platform/ui.hpp"
+#include "progress/welcome_back_scr.hpp"
 
 namespace app {
 
@@ -143,6 +144,8 @@ int run_desktop(const options& o) {
         return 1;
     }
     use_house_services(s, o.seed);
+    // The desktop game keeps the calendar: the time away counts (welcome_back_scr).
+    s.world.svc().wall_clock = qm::system_unix_seconds;
     // The text atlas takes a while to make: it is made while the window and
     // its GL context come up.
     qm::font::prepare();
@@ -257,6 +260,9 @@ int run_desktop(const options& o) {
         }
         qm::log::info(costs.summary());
     }
+    // A quit is the last moment of play: the time away counts from here.
+    if (qm::object* cam = s.world.main_camera())
+        if (auto* away = cam->get<game::welcome_back_scr>()) away->save_time();
     return 0;
 }
 

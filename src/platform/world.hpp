@@ -247,6 +247,11 @@ struct services {
     bool sdk_pump = false;
     /// Developer session (--dev): debug keys and tools are live.
     bool developer = false;
+    /// The calendar clock, Unix seconds (system_unix_seconds in the desktop
+    /// game; a fixed or stepped time in tests and scripts). Empty: the run
+    /// has no calendar -- scripts that set none, autoplay, benchmarks -- and
+    /// nothing that depends on time away from the game happens.
+    std::function<int64_t()> wall_clock;
 };
 
 class world {
