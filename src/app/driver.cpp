@@ -278,13 +278,14 @@ json driver::on_store_set(const json& cmd) {
 // moves on as it does in play.
 json driver::on_clock(const json& cmd) {
     if (cmd.contains("unix")) {
-        const double unix = need_number(cmd, "unix");
+        // Not "unix": some compilers (Emscripten's) define it as a macro.
+        const double reading = need_number(cmd, "unix");
         // Within a few thousand years either way: what the saved minutes hold.
-        if (!(std::fabs(unix) <= 1e11) || unix != std::floor(unix))
+        if (!(std::fabs(reading) <= 1e11) || reading != std::floor(reading))
             throw command_error("\"unix\" must be a whole number of seconds within 1e11 of 1970");
         // Shared: the world keeps the clock and may outlive this driver.
-        w_.svc().wall_clock = [stepped = stepped_, unix, from = *stepped_] {
-            return static_cast<int64_t>(unix) + static_cast<int64_t>(std::floor(*stepped - from));
+        w_.svc().wall_clock = [stepped = stepped_, reading, from = *stepped_] {
+            return static_cast<int64_t>(reading) + static_cast<int64_t>(std::floor(*stepped - from));
         };
     }
     json answer = {{"unix", nullptr}, {"last_save", nullptr}};

@@ -43,8 +43,8 @@ void welcome_back_scr::reflect(qm::type_builder<welcome_back_scr>& t) {
         .op("refresh_balance", &welcome_back_scr::refresh_balance);
 }
 
-int32_t welcome_back_scr::minute_of(int64_t unix) {
-    const int64_t seconds = unix - kEpochUnix;
+int32_t welcome_back_scr::minute_of(int64_t unix_seconds) {
+    const int64_t seconds = unix_seconds - kEpochUnix;
     // Rounded up, also before the epoch (a clock set far back).
     const int64_t minutes = seconds >= 0 ? (seconds + 59) / 60 : -((-seconds) / 60);
     return static_cast<int32_t>(std::clamp<int64_t>(minutes, std::numeric_limits<int32_t>::min(),

@@ -61,8 +61,8 @@ public:
         bool offered;          // away long enough, and something to pay
     };
     static reckoning reckon(int64_t now_unix, int32_t saved, float per_minute);
-    /// The stored form of the Unix time `unix` (see last_save), clamped to int32.
-    static int32_t minute_of(int64_t unix);
+    /// The stored form of the Unix time `unix_seconds` (see last_save), clamped to int32.
+    static int32_t minute_of(int64_t unix_seconds);
     /// "14 min", "2 h 14 min", "3 h", "5 days".
     static std::string span_text(int64_t minutes);
 
