@@ -19,6 +19,16 @@ function(rule_int out)
   set(${out} ${v} PARENT_SCOPE)
 endfunction()
 
+# A number, whole or with decimals ("0.5"), or a stop naming the member.
+function(rule_number out)
+  string(JSON v ERROR_VARIABLE err GET "${rules}" ${ARGN})
+  if(err OR NOT v MATCHES "^-?[0-9]+([.][0-9]+)?$")
+    list(JOIN ARGN "." where)
+    message(FATAL_ERROR "${QM_RULES_JSON}: ${where}: expected a number (${err})")
+  endif()
+  set(${out} ${v} PARENT_SCOPE)
+endfunction()
+
 rule_int(cruise cruise_speed)
 rule_int(boost boost_speed)
 rule_int(per_lane boats_per_lane_until_next_canal)
@@ -26,6 +36,10 @@ rule_int(gift tutorial_gift)
 rule_int(bonus_level income_bonus income_level)
 rule_int(bonus_island income_bonus from_island)
 rule_int(bonus_amount income_bonus amount)
+rule_number(away_share welcome_back share)
+rule_int(away_cap_hours welcome_back cap_hours)
+rule_int(away_min_minutes welcome_back min_minutes)
+rule_int(away_save_seconds welcome_back save_seconds)
 
 string(JSON count LENGTH "${rules}" stages)
 set(rows "")
@@ -54,6 +68,7 @@ inline constexpr float boost_speed = ${boost};
 inline constexpr int boats_per_lane_until_next_canal = ${per_lane};
 inline constexpr int tutorial_gift = ${gift};
 inline constexpr income_bonus_rule income_bonus = {${bonus_level}, ${bonus_island}, ${bonus_amount}};
+inline constexpr welcome_back_rule welcome_back = {${away_share}f, ${away_cap_hours}, ${away_min_minutes}, ${away_save_seconds}};
 inline constexpr stage_limits stages[] = {
 ${rows}};
 

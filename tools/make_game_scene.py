@@ -32,6 +32,7 @@ import scene_props as props  # noqa: E402
 import scene_settings as settings  # noqa: E402
 import scene_ships as ships  # noqa: E402
 import scene_tutorial as tutorial  # noqa: E402
+import scene_welcome as welcome  # noqa: E402
 
 SCENE_DIR = os.path.join(ROOT, "assets", "scenes")
 
@@ -345,13 +346,14 @@ def main():
 
     canvas = ui()
     # The special ships' badges and rings go under the money bar and the panel, their offer
-    # cards over everything.
+    # cards over everything but the welcome-back card.
     canvas["children"] = ships.floating_parts() + canvas["children"]
     canvas["children"].append(panel.panel())
     canvas["children"] += panel.sound_buttons()
     canvas["children"] += tutorial.canvas_objects()
     canvas["children"] += ships.offer_cards()
     canvas["children"].append(panel.caption_bar())
+    canvas["children"].append(welcome.card())
     canvas["children"].append(settings.gear_button())
     # Modal: over everything, the offer cards too.
     canvas["children"].append(settings.settings_panel())
@@ -451,6 +453,7 @@ def main():
             },
             "road_scr": road,
             "caption_scr": {"caption_panel": "caption_panel", "caption_text": "caption_text"},
+            "welcome_back_scr": dict(welcome.COMPONENT_FIELDS),
         },
     }
 

@@ -27,6 +27,7 @@
 #include "platform/scene_file.hpp"
 #include "platform/sprites.hpp"
 #include "platform/ui.hpp"
+#include "progress/welcome_back_scr.hpp"
 
 namespace app {
 
@@ -203,6 +204,8 @@ int run_desktop(const options& o) {
         return 1;
     }
     use_house_services(s, o.seed);
+    // The desktop game keeps the calendar: the time away counts (welcome_back_scr).
+    s.world.svc().wall_clock = qm::system_unix_seconds;
     // The command line's choices hold for this run only; the file keeps the player's.
     if (o.fullscreen) s.choices.set_override(ps::fullscreen, *o.fullscreen);
     if (o.quality_set) s.choices.set_override(ps::quality, mode_name(o.quality));
@@ -354,6 +357,9 @@ int run_desktop(const options& o) {
         place_memory.flush(s.choices);
         qm::log::info(costs.summary());
     }
+    // A quit is the last moment of play: the time away counts from here.
+    if (qm::object* cam = s.world.main_camera())
+        if (auto* away = cam->get<game::welcome_back_scr>()) away->save_time();
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/json_text.hpp"
 #include "platform/ui.hpp"
 #include "progress/splash_scr.hpp"
+#include "progress/welcome_back_scr.hpp"
 
 namespace app {
 
@@ -85,7 +86,10 @@ json take_sounds(qm::world& w) {
 // A scripted frame is never a stall: it catches up all of itself.
 driver::driver(qm::world& w, int fps) : w_(w), step_(1.0 / fps), clock_(step_) {}
 
-void driver::step() { clock_.advance(w_, step_); }
+void driver::step() {
+    clock_.advance(w_, step_);
+    *stepped_ += step_;
+}
 
 json driver::state_of(qm::object_id id) const {
     qm::object* o = w_.get(id);
@@ -272,6 +276,30 @@ json driver::on_store_set(const json& cmd) {
     return json::object();
 }
 
+// The calendar clock reads `unix` now and runs on with the frames stepped
+// from here (a reload does not set it back), so the time of the last save
+// moves on as it does in play.
+json driver::on_clock(const json& cmd) {
+    if (cmd.contains("unix")) {
+        // Not "unix": some compilers (Emscripten's) define it as a macro.
+        const double reading = need_number(cmd, "unix");
+        // Within a few thousand years either way: what the saved minutes hold.
+        if (!(std::fabs(reading) <= 1e11) || reading != std::floor(reading))
+            throw command_error("\"unix\" must be a whole number of seconds within 1e11 of 1970");
+        // Shared: the world keeps the clock and may outlive this driver.
+        w_.svc().wall_clock = [stepped = stepped_, reading, from = *stepped_] {
+            return static_cast<int64_t>(reading) + static_cast<int64_t>(std::floor(*stepped - from));
+        };
+    }
+    json answer = {{"unix", nullptr}, {"last_save", nullptr}};
+    if (w_.svc().wall_clock) answer["unix"] = w_.svc().wall_clock();
+    const qm::store& st = w_.progress();
+    const std::string& key = game::welcome_back_scr::last_save;
+    if (st.has(key))
+        answer["last_save"] = game::welcome_back_scr::kEpochUnix + int64_t{st.get_int(key)} * 60;
+    return answer;
+}
+
 json driver::on_reload(const json&) { return load_scene(w_.scene_name()); }
 
 json driver::on_load(const json& cmd) { return load_scene(need_text(cmd, "scene")); }
@@ -376,6 +404,7 @@ const std::vector<driver::command>& driver::commands() {
         {"set", &driver::on_set},
         {"store", &driver::on_store},
         {"store_set", &driver::on_store_set},
+        {"clock", &driver::on_clock},
         {"reload", &driver::on_reload},
         {"load", &driver::on_load},
         {"key", &driver::on_key},

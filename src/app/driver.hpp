@@ -3,6 +3,7 @@
 // the game only through names: component classes, their public fields and
 // operations, progress keys, tags and scene names.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ private:
     qm::json on_set(const qm::json& cmd);
     qm::json on_store(const qm::json& cmd);
     qm::json on_store_set(const qm::json& cmd);
+    qm::json on_clock(const qm::json& cmd);
     qm::json on_reload(const qm::json& cmd);
     qm::json on_load(const qm::json& cmd);
     qm::json on_key(const qm::json& cmd);
@@ -70,6 +72,7 @@ private:
     qm::world& w_;
     double step_;  // seconds a frame
     qm::frame_clock clock_;
+    std::shared_ptr<double> stepped_ = std::make_shared<double>(0);  // seconds of frames run, for the calendar clock
 };
 
 /// Reads commands from `in_path` ("-": standard input) until the end, writing

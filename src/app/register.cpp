@@ -32,6 +32,7 @@
 #include "progress/main_scene_scr.hpp"
 #include "progress/save_load_scr.hpp"
 #include "progress/splash_scr.hpp"
+#include "progress/welcome_back_scr.hpp"
 #include "scenery/RandomizeAnimationStartPoint.hpp"
 #include "scenery/carDistributor.hpp"
 #include "scenery/barmen_car.hpp"
@@ -92,6 +93,7 @@ void register_all_types() {
     register_type<SocialForSdk>("SocialForSdk");
     register_type<player_1_first_scr>("player_1_first_scr");
     register_type<main_scene_scr>("main_scene_scr");
+    register_type<welcome_back_scr>("welcome_back_scr");
     register_type<tutorial_arrow>("tutorial_arrow");
     register_type<clicker_panel_scr>("clicker_panel_scr");
     register_type<clicker_panel_2>("clicker_panel_2");

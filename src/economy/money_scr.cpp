@@ -73,7 +73,8 @@ void money_scr::money_update() {
 
 void money_scr::rise(qm::object& popup, qm::object_id from) {
     if (qm::object* src = w().get(from)) {
-        qm::vec2 p = qm::world_to_screen(w(), src->position());
+        // A UI element (a button that pays) is at its screen point already.
+        qm::vec2 p = src->get<qm::ui_rect>() ? qm::vec2(src->position()) : qm::world_to_screen(w(), src->position());
         popup.set_position({p.x, p.y, 0});
     }
     const qm::object_id id = popup.id();

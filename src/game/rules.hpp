@@ -1,9 +1,9 @@
 #pragma once
 // The game's fixed rules that the C++ code, the scene generator and the
 // economy model all need: the boats' speeds, where each island stage stops the
-// upgrades, the tutorial's gift and the income bonus. Their one home is
-// src/game/rules.json; the build makes the constants below from it
-// (cmake/game_rules.cmake) and the tools read it (tools/game_rules.py).
+// upgrades, the tutorial's gift, the income bonus and the pay for time away.
+// Their one home is src/game/rules.json; the build makes the constants below
+// from it (cmake/game_rules.cmake) and the tools read it (tools/game_rules.py).
 #include <cstddef>
 
 namespace game::rules {
@@ -23,6 +23,17 @@ struct income_bonus_rule {
     int income_level;
     int from_island;
     float amount;
+};
+
+/// Money for the time the game was closed, paid at the next start: the
+/// per-minute estimate x whole minutes away x `share`, the minutes capped at
+/// `cap_hours` x 60; offered only from `min_minutes` away on. The time of the
+/// last save is written every `save_seconds` of play.
+struct welcome_back_rule {
+    float share;  // 0..1 of what the estimate says the boats would have made
+    int cap_hours;
+    int min_minutes;
+    int save_seconds;
 };
 
 }  // namespace game::rules

@@ -14,4 +14,5 @@
 #include "platform/store.hpp"
 #include "platform/tween.hpp"
 #include "platform/view.hpp"
+#include "platform/wall_clock.hpp"
 #include "platform/world.hpp"

@@ -250,6 +250,11 @@ struct services {
     bool developer = false;
     /// The program's features and actions (see shell.hpp); null: none.
     shell* host = nullptr;
+    /// The calendar clock, Unix seconds (system_unix_seconds in the desktop
+    /// game; a fixed or stepped time in tests and scripts). Empty: the run
+    /// has no calendar -- scripts that set none, autoplay, benchmarks -- and
+    /// nothing that depends on time away from the game happens.
+    std::function<int64_t()> wall_clock;
 };
 
 class world {

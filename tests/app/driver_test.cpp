@@ -138,6 +138,10 @@ TEST_F(driver_test, a_bad_line_gets_an_error_and_the_session_goes_on) {
         {R"({"do":"set","component":"money_scr","field":"poolSize"})", "missing \"value\""},
         {R"({"do":"store_set","key":"add_road","value":2.5})", "\"add_road\" holds a whole number"},
         {R"({"do":"store_set","key":"money_x2","value":1})", "no progress key \"money_x2\""},
+        {R"({"do":"store_set","key":"last_save_minutes","value":1})", "no progress key"},
+        {R"({"do":"clock","unix":1.5})", "\"unix\" must be a whole number of seconds"},
+        {R"({"do":"clock","unix":1e300})", "\"unix\" must be a whole number of seconds"},
+        {R"({"do":"clock","unix":"today"})", "\"unix\" must be a number"},
         {R"({"do":"tap","tag":"player_1","index":2})", "there are 2 shown objects tagged \"player_1\""},
         {R"({"do":"tap","tag":"player_1","index":-1})", "there are 2"},
         {R"({"do":"state"})", "\"object\" or \"id\""},
@@ -154,6 +158,7 @@ TEST_F(driver_test, a_bad_line_gets_an_error_and_the_session_goes_on) {
         EXPECT_NE(a.value("error", "").find(c.error), std::string::npos) << answer;
     }
     EXPECT_EQ(w.frame(), frame);
+    EXPECT_FALSE(w.svc().wall_clock) << "a refused clock sets none";
     EXPECT_EQ(store.get_float(game::splash_scr::money), money);
     EXPECT_EQ(store.get_int(game::splash_scr::add_road), add_road);
     EXPECT_EQ(value(R"({"do":"get","component":"money_scr","field":"poolSize"})"), 5);
