@@ -3,7 +3,6 @@
 // desktop on the browser's animation frames. The page (index.html) shows
 // the player's notices and errors, one line each.
 #include <emscripten/emscripten.h>
-#include <emscripten/emscripten.h>
 
 #include <exception>
 #include <iterator>
@@ -13,8 +12,8 @@
 #include "app/ad_settings.hpp"
 #include "app/driver.hpp"
 #include "app/register.hpp"
-#include "game/accessibility.hpp"
 #include "app/session.hpp"
+#include "game/accessibility.hpp"
 #include "platform/backends/house_ads.hpp"
 #include "platform/backends/openal_audio.hpp"
 #include "platform/backends/web/web_haptics.hpp"
@@ -28,6 +27,7 @@
 #include "platform/scene_file.hpp"
 #include "platform/sprites.hpp"
 #include "platform/ui.hpp"
+#include "platform/wall_clock.hpp"
 
 // Start-up phases, milliseconds since the page's navigation began, kept in
 // Module.qmStartup for the tests' figures and for anyone asking the console.
@@ -139,6 +139,9 @@ bool start(web_game& g, std::string& error) {
     s.world.svc().audio = s.audio.get();
     if (g.progress->keeps()) {
         s.choices.open("/settings/settings.json");
+        // The time away counts here too; the card's time is saved every half
+        // minute of play, so a closed tab counts from at most that long before.
+        s.world.svc().wall_clock = qm::system_unix_seconds;
     }
     s.world.svc().choices = &s.choices;
     // No fullscreen switch and no files to export to: the page has its own.
