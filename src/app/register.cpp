@@ -42,6 +42,7 @@
 #include "tutorial/tutorial_arrow.hpp"
 #include "tutorial/tutorial_scr.hpp"
 #include "upgrades/ui_scr.hpp"
+#include "upgrades/stage_view_scr.hpp"
 #include "upgrades/ui_scr_2.hpp"
 
 namespace qm {
@@ -73,6 +74,7 @@ void register_all_types() {
     register_type<players_clicker>("players_clicker");
     register_type<traffic_control_scr>("traffic_control_scr");
     register_type<ui_scr_2>("ui_scr_2");
+    register_type<stage_view_scr>("stage_view_scr");
     register_type<save_load_scr>("save_load_scr");
     register_type<diril_scr>("diril_scr");
     register_type<tutorial_scr>("tutorial_scr");
