@@ -71,19 +71,32 @@ bool stage_view_scr::live() const {
 qm::vec3 stage_view_scr::eye_for(float z, qm::vec3 p) const { return target_ + p + (home_ - target_) / z; }
 
 void stage_view_scr::update() {
-    home_ = home_position();
-    const qm::vec3 ahead = obj().rotation() * qm::vec3{0, 0, 1};
-    target_ = ahead.y < -1e-4f ? home_ + ahead * (-home_.y / ahead.y) : home_ + ahead * 50.0f;
-    target_.y = 0;
+    // Home is worked out again only when the screen changed: the panels that
+    // bound its free room follow the screen's size and safe insets.
+    const qm::vec2 canvas = qm::canvas_size(w());
+    const qm::safe_insets in = qm::safe_area(w());
+    const qm::vec4 insets{in.left, in.top, in.right, in.bottom};
+    const bool moved = canvas != canvas_ || insets != insets_ || !placed_;
+    if (moved) {
+        canvas_ = canvas;
+        insets_ = insets;
+        placed_ = true;
+        home_ = home_position();
+        const qm::vec3 ahead = obj().rotation() * qm::vec3{0, 0, 1};
+        target_ = ahead.y < -1e-4f ? home_ + ahead * (-home_.y / ahead.y) : home_ + ahead * 50.0f;
+        target_.y = 0;
+    }
     if (live()) {
         follow_gestures(w().input().gesture());
     } else {
+        if (!moved && zoom == 1 && pan == qm::vec3(0.0f)) return;  // standing at home
         zoom = 1;
         pan = qm::vec3(0.0f);
         homing_ = false;
     }
     if (!w().input().gesture().dragging) settle(w().delta());
-    obj().set_position(eye_for(zoom, pan));
+    const qm::vec3 eye = eye_for(zoom, pan);
+    if (eye != obj().position()) obj().set_position(eye);
 }
 
 void stage_view_scr::follow_gestures(const qm::gestures& g) {

@@ -41,6 +41,9 @@ private:
 
     qm::vec3 home_{0.0f}, target_{0.0f};  // home eye and the ground point it looks at
     bool homing_ = false;                 // easing home after a double tap
+    qm::vec2 canvas_{0.0f};               // the screen home was worked out for
+    qm::vec4 insets_{0.0f};
+    bool placed_ = false;
 };
 
 }  // namespace game
