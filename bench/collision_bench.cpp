@@ -6,6 +6,8 @@
 //   physics_still         physics step + 32 ray casts with nothing moving
 //   rays                  the 32 ray casts alone
 //   world_frame           a whole world step with all of the above inside
+//   tap_pick_ray          a tap picked by its ray alone (32 tap targets, one per boat)
+//   tap_pick_near         the same tap picked within a finger's reach of the drawn boats
 //
 // Physics + rays of a moving scene = followers_physics - followers.
 // Run with --benchmark_repetitions=N to get medians.
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/collision.hpp"
+#include "platform/view.hpp"
 #include "platform/path.hpp"
 #include "platform/world.hpp"
 
@@ -84,6 +87,10 @@ struct traffic {
                 auto& bc = bow.add<collider>();
                 bc.shape = "sphere";
                 bc.size = {0.5f, 0, 0};
+                object& tap = w.create("tap", &boat);
+                auto& tc = tap.add<collider>();
+                tc.size = {2.2f, 2.4f, 3.4f};
+                tc.layer = 1;
                 w.create("mast", &cabin);
                 w.create("wake", &boat);
                 if (la) lookers.push_back(la);
@@ -144,6 +151,45 @@ void world_frame(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(t.lookers.front()->seen) / static_cast<double>(t.w.frame()));
 }
 
+// The eye above the harbour, tilted 50 degrees, as a stage view has it.
+struct tap_view {
+    screen_projection view;
+    ray through(vec2 p) const {
+        const mat4 inv = glm::inverse(view.view_projection);
+        const vec2 ndc = p / view.size * 2.0f - 1.0f;
+        vec4 a = inv * vec4(ndc, -1, 1), b = inv * vec4(ndc, 1, 1);
+        return {vec3(a) / a.w, glm::normalize(vec3(b) / b.w - vec3(a) / a.w)};
+    }
+    tap_view() {
+        const float fov = glm::radians(50.0f);
+        const mat4 proj = glm::perspectiveLH_NO(fov, view.size.x / view.size.y, 0.3f, 400.0f);
+        const vec3 eye{0, 60, -50};
+        view.view_projection = proj * glm::lookAtLH(eye, vec3{0, 0, 0}, vec3{0, 1, 0});
+        view.focal = proj[1][1] * 0.5f * view.size.y;
+    }
+};
+
+// Taps over the lanes, on and between boats, as a finger lands.
+template <bool near>
+void tap_pick(benchmark::State& state) {
+    traffic t(false);
+    tap_view v;
+    int i = 0, hits = 0;
+    for (auto _ : state) {
+        const vec2 p{90.0f + static_cast<float>((i * 37) % 360), 200.0f + static_cast<float>((i * 53) % 560)};
+        ++i;
+        const ray r = v.through(p);
+        auto hit = near ? t.w.collision().pick_near(r, 1000, v.view, p, 28) : t.w.collision().pick(r, 1000);
+        hits += hit ? 1 : 0;
+        benchmark::DoNotOptimize(hit);
+    }
+    state.counters["hit_share"] = benchmark::Counter(static_cast<double>(hits) / static_cast<double>(std::max(i, 1)));
+}
+void tap_pick_ray(benchmark::State& state) { tap_pick<false>(state); }
+void tap_pick_near(benchmark::State& state) { tap_pick<true>(state); }
+
+BENCHMARK(tap_pick_ray);
+BENCHMARK(tap_pick_near);
 BENCHMARK(followers);
 BENCHMARK(followers_physics);
 BENCHMARK(physics_still);

@@ -333,7 +333,19 @@ def main():
         road[f"{names[lane]}_roads_2"] = later
     road["dril_splines"] = [f"drill_path_{lane}" for lane in LANES]
 
-    stage_cameras = islands.stage_cameras()
+    def extent(path_objects, names):
+        pts = [q for o in path_objects if o["name"] in names for q in o["components"]["spline_path"]["points"]]
+        return [(min(q[0] for q in pts), max(q[0] for q in pts), min(q[2] for q in pts), max(q[2] for q in pts))]
+
+    ship_routes = {o["name"]: o for o in ships.route_objects()}
+    lane_paths = [o for o in paths if o["name"].startswith("lane_")]
+    stage_sails = [
+        extent(lane_paths, set(p["name"] for p in lane_paths)) + extent(list(ship_routes.values()), {"fisherman_first_road"}),
+        extent(paths_2, set(p["name"] for p in paths_2)) + extent(list(ship_routes.values()), {"fisherman_second_road"}),
+        extent(list(ship_routes.values()), {"oil_ship_road", "third_second_road"}),
+        [],
+    ]
+    stage_cameras = islands.stage_cameras(stage_sails, "money_panel", "ui_panel")
     gates, canal_parts = [], []
     for lane in LANES:
         gates.append(gate(lane))

@@ -37,16 +37,14 @@ SHORES = [
     [ISLAND_5[0], ISLAND_5[1], 15.8, 9.4],
 ]
 
-# Stage cameras: (target x, target z, pitch degrees, distance). Stage 1 is the main
-# camera's own framing; each later one frames all land and vessel loops of the stages so
-# far in the 540 x 960 portrait window between the money panel (top 114 px) and the
-# button panel (bottom 200 px), tilting down from 58 to 46 degrees as it pulls back.
-STAGE_CAMERAS = [
-    (0.0, -7.0, 58.0, 80.0),  # the lanes sit between the money bar and the panel
-    (0.0, -4.0, 50.0, 98.0),
-    (0.0, -32.0, 48.0, 137.0),
-    (0.0, -29.0, 46.0, 180.0),
-]
+# Stage cameras look north, tilting down from 58 to 46 degrees as the stages grow
+# longer. Where each stands is worked out by the game from the stage's world box and the
+# screen it is on (stage_view_scr); the box holds what make_game_scene.py lists per stage:
+# the routes sailed then and the islands' shores, plus a boat's half width.
+STAGE_PITCH = [58.0, 50.0, 48.0, 46.0]
+STAGE_ISLANDS = [[], [ISLAND_3], [ISLAND_4], [ISLAND_5]]  # added at each stage
+STAGE_HEIGHT = [0.0, 3.0]  # decks, quays and roofs that must not leave the frame
+BOAT_HALF_WIDTH = 1.5
 
 
 def r3(v):
@@ -263,18 +261,38 @@ def island_5():
 # ---- cameras, sea -------------------------------------------------------------------
 
 
-def camera_pose(tx, tz, pitch, dist):
-    p = math.radians(pitch)
-    return [tx, dist * math.sin(p), tz - dist * math.cos(p)]
-
-
-def stage_cameras():
-    """Stage1Camera .. Stage4Camera; make_game_scene.py places them with the other cameras."""
+def shore_extent(k):
+    """x and z ranges of the shores of the islands that stage k adds."""
     out = []
-    for k, (tx, tz, pitch, dist) in enumerate(STAGE_CAMERAS, start=1):
-        out.append({"name": f"Stage{k}Camera", "position": r3(camera_pose(tx, tz, pitch, dist)),
+    for (cx, cz) in STAGE_ISLANDS[k]:
+        for sx, sz, rx, rz in SHORES:
+            if (sx, sz) == (cx, cz) or (sx == cx and abs(sz - cz) < 1):
+                out.append((cx - rx, cx + rx, sz - rz, sz + rz))
+    return out
+
+
+def stage_cameras(stage_extents, top_edge, bottom_edge):
+    """Stage1Camera .. Stage4Camera; make_game_scene.py places them with the other cameras.
+    stage_extents[k]: (x0, x1, z0, z1) of what stage k + 1 adds."""
+    out = []
+    box = None
+    for k, pitch in enumerate(STAGE_PITCH):
+        for x0, x1, z0, z1 in list(stage_extents[k]) + shore_extent(k):
+            box = [x0, x1, z0, z1] if box is None else [min(box[0], x0), max(box[1], x1), min(box[2], z0),
+                                                       max(box[3], z1)]
+        lo = [box[0] - BOAT_HALF_WIDTH, STAGE_HEIGHT[0], box[2] - BOAT_HALF_WIDTH]
+        hi = [box[1] + BOAT_HALF_WIDTH, STAGE_HEIGHT[1], box[3] + BOAT_HALF_WIDTH]
+        # Until the first frame places it: somewhere above the box, looking at it.
+        p = math.radians(pitch)
+        reach = 1.5 * max(hi[0] - lo[0], hi[2] - lo[2])
+        cx, cz = (lo[0] + hi[0]) / 2, (lo[2] + hi[2]) / 2
+        out.append({"name": f"Stage{k + 1}Camera",
+                    "position": r3([cx, reach * math.sin(p), cz - reach * math.cos(p)]),
                     "rotation": [pitch, 0, 0],
-                    "components": {"virtual_camera": {"priority": 2 if k == 1 else 1, "fov": 50}}})
+                    "components": {
+                        "virtual_camera": {"priority": 2 if k == 0 else 1, "fov": 50},
+                        "stage_view_scr": {"bounds_min": r3(lo), "bounds_max": r3(hi),
+                                           "top_edge": top_edge, "bottom_edge": bottom_edge}}})
     return out
 
 

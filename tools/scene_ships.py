@@ -348,8 +348,12 @@ def offer_cards():
     ]
 
 
+def route_objects():
+    """The ships' routes (points in world units)."""
+    return [fish_route(n, loop) for n, loop in FISH_ROUTES] + [oil_route()]
+
+
 def objects():
     """World objects: the routes, both ships, the fishing spot and the oil strike."""
-    routes = {"name": "special_ship_routes",
-              "children": [fish_route(n, loop) for n, loop in FISH_ROUTES] + [oil_route()]}
+    routes = {"name": "special_ship_routes", "children": route_objects()}
     return [routes, fish_ship(), oil_ship(), oil_spot()] + fish_spot()

@@ -59,6 +59,21 @@ double need_number(const json& cmd, const char* key) {
     return v.get<double>();
 }
 
+qm::vec2 need_point(const json& cmd, const char* key) {
+    const json& v = need(cmd, key);
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+        throw command_error(std::string("\"") + key + "\" must be a screen point [x, y]");
+    return {v[0].get<float>(), v[1].get<float>()};
+}
+
+// Frames a gesture takes: "frames" (1 to 600), 10 when left out.
+int gesture_frames(const json& cmd) {
+    if (!cmd.contains("frames")) return 10;
+    double n = need_number(cmd, "frames");
+    if (n < 1 || n > 600 || n != std::floor(n)) throw command_error("\"frames\" must be a whole number from 1 to 600");
+    return static_cast<int>(n);
+}
+
 json vec(qm::vec3 v) { return json::array({v.x, v.y, v.z}); }
 
 bool in_templates(const qm::object& o) {
@@ -338,6 +353,58 @@ json driver::on_press(const json& cmd) {
     return json::object();
 }
 
+json driver::on_drag(const json& cmd) {
+    const qm::vec2 from = need_point(cmd, "from"), to = need_point(cmd, "to");
+    const int n = gesture_frames(cmd);
+    qm::input_state& in = w_.input();
+    in.pointer_down(from);
+    for (int i = 1; i <= n; ++i) {
+        in.pointer_move(glm::mix(from, to, static_cast<float>(i) / static_cast<float>(n)));
+        if (i == n) in.pointer_up(to);
+        step();
+    }
+    return {{"time", w_.time()}};
+}
+
+json driver::on_pinch(const json& cmd) {
+    const qm::vec2 at = need_point(cmd, "at");
+    const double a = need_number(cmd, "from"), b = need_number(cmd, "to");
+    if (!(a >= 2 && a <= 4000 && b >= 2 && b <= 4000))
+        throw command_error("\"from\" and \"to\" must be finger spans from 2 to 4000 canvas units");
+    const int n = gesture_frames(cmd);
+    qm::input_state& in = w_.input();
+    auto fingers = [&](float span, auto&& f) {
+        f(at - qm::vec2{span / 2, 0}, 0);
+        f(at + qm::vec2{span / 2, 0}, 1);
+    };
+    fingers(static_cast<float>(a), [&](qm::vec2 p, int id) { in.pointer_down(p, id); });
+    for (int i = 1; i <= n; ++i) {
+        const auto span = static_cast<float>(a + (b - a) * i / n);
+        fingers(span, [&](qm::vec2 p, int id) { in.pointer_move(p, id); });
+        if (i == n) fingers(span, [&](qm::vec2 p, int id) { in.pointer_up(p, id); });
+        step();
+    }
+    return {{"time", w_.time()}};
+}
+
+json driver::on_wheel(const json& cmd) {
+    qm::vec2 p{static_cast<float>(need_number(cmd, "x")), static_cast<float>(need_number(cmd, "y"))};
+    const double notches = need_number(cmd, "notches");
+    if (!(std::abs(notches) <= 100)) throw command_error("\"notches\" must be from -100 to 100");
+    w_.input().pointer_move(p);
+    w_.input().wheel(p, static_cast<float>(notches));
+    return json::object();
+}
+
+json driver::on_double_tap(const json& cmd) {
+    qm::vec2 p{static_cast<float>(need_number(cmd, "x")), static_cast<float>(need_number(cmd, "y"))};
+    for (int i = 0; i < 2; ++i) {
+        w_.input().pointer_down(p);
+        w_.input().pointer_up(p);
+    }
+    return json::object();
+}
+
 json driver::on_find(const json& cmd) {
     std::string tag = need_text(cmd, "tag");
     json list = json::array();
@@ -410,6 +477,10 @@ const std::vector<driver::command>& driver::commands() {
         {"key", &driver::on_key},
         {"tap", &driver::on_tap},
         {"press", &driver::on_press},
+        {"drag", &driver::on_drag},
+        {"pinch", &driver::on_pinch},
+        {"wheel", &driver::on_wheel},
+        {"double_tap", &driver::on_double_tap},
         {"find", &driver::on_find},
         {"state", &driver::on_state},
         {"log", &driver::on_log},

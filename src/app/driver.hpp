@@ -52,6 +52,10 @@ private:
     qm::json on_key(const qm::json& cmd);
     qm::json on_tap(const qm::json& cmd);
     qm::json on_press(const qm::json& cmd);
+    qm::json on_drag(const qm::json& cmd);
+    qm::json on_pinch(const qm::json& cmd);
+    qm::json on_wheel(const qm::json& cmd);
+    qm::json on_double_tap(const qm::json& cmd);
     qm::json on_find(const qm::json& cmd);
     qm::json on_state(const qm::json& cmd);
     qm::json on_log(const qm::json& cmd);

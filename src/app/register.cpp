@@ -45,6 +45,7 @@
 #include "tutorial/tutorial_scr.hpp"
 #include "upgrades/settings_panel_scr.hpp"
 #include "upgrades/ui_scr.hpp"
+#include "upgrades/stage_view_scr.hpp"
 #include "upgrades/ui_scr_2.hpp"
 
 namespace qm {
@@ -79,6 +80,7 @@ void register_all_types() {
     register_type<ui_scr_2>("ui_scr_2");
     register_type<settings_panel_scr>("settings_panel_scr");
     register_type<settings_row_scr>("settings_row_scr");
+    register_type<stage_view_scr>("stage_view_scr");
     register_type<save_load_scr>("save_load_scr");
     register_type<diril_scr>("diril_scr");
     register_type<tutorial_scr>("tutorial_scr");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "tween.hpp"
@@ -57,6 +58,17 @@ vec2 window_to_canvas(const world& w, vec2 p) {
     return vec2{p.x, win.y - p.y} / canvas_scale(w);
 }
 
+void set_safe_insets(world& w, safe_insets in) {
+    auto pos = [](float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; };
+    detail::view_of(w).insets = {pos(in.left), pos(in.top), pos(in.right), pos(in.bottom)};
+    apply_ui_layout(w);
+}
+
+safe_insets safe_area(const world& w) {
+    const vec4 in = detail::view_of(w).insets / canvas_scale(w);
+    return {in.x, in.y, in.z, in.w};
+}
+
 // ---- projection -------------------------------------------------------------------
 
 camera_view main_camera_view(const world& w, float aspect) {
@@ -82,6 +94,51 @@ camera_view main_camera_view(const world& w, float aspect) {
     return v;
 }
 
+vec2 project_point(vec3 eye, quat rotation, float fov, vec2 canvas, vec3 p) {
+    const vec3 q = glm::conjugate(rotation) * (p - eye);  // x right, y up, z ahead
+    const float t = std::tan(glm::radians(std::clamp(fov, 1.0f, 170.0f)) * 0.5f);
+    const float aspect = canvas.y > 0 ? canvas.x / canvas.y : 1.0f;
+    const float z = std::abs(q.z) > 1e-6f ? q.z : 1e-6f;
+    const vec2 ndc{q.x / (z * t * aspect), q.y / (z * t)};
+    return (ndc * 0.5f + 0.5f) * canvas;
+}
+
+ray eye_ray(vec3 eye, quat rotation, float fov, vec2 canvas, vec2 screen) {
+    const float t = std::tan(glm::radians(std::clamp(fov, 1.0f, 170.0f)) * 0.5f);
+    const vec2 size{std::max(canvas.x, 1e-3f), std::max(canvas.y, 1e-3f)};
+    const vec2 ndc = screen / size * 2.0f - 1.0f;
+    return {eye, glm::normalize(rotation * vec3{ndc.x * t * size.x / size.y, ndc.y * t, 1.0f})};
+}
+
+vec3 fit_bounds(quat rotation, float fov, vec2 canvas, screen_rect rect, vec3 lo, vec3 hi) {
+    // In the eye's frame a point (X, Y, Z) seen from (px, py, pz) lands inside
+    // the rect when its slopes (X - px) / (Z - pz) and (Y - py) / (Z - pz) lie
+    // between the slopes of the rect's edges. Each pair of edges bounds how far
+    // forward the eye may come; the nearer bound decides, and across the other
+    // axis the eye sits midway in the room it has.
+    const vec3 r = rotation * vec3{1, 0, 0}, u = rotation * vec3{0, 1, 0}, f = rotation * vec3{0, 0, 1};
+    const float t = std::tan(glm::radians(std::clamp(fov, 1.0f, 170.0f)) * 0.5f);
+    const vec2 size{std::max(canvas.x, 1e-3f), std::max(canvas.y, 1e-3f)};
+    const float aspect = size.x / size.y;
+    const vec2 slope_lo = (rect.lo / size * 2.0f - 1.0f) * vec2{t * aspect, t};
+    vec2 slope_hi = (rect.hi / size * 2.0f - 1.0f) * vec2{t * aspect, t};
+    slope_hi = glm::max(slope_hi, slope_lo + 1e-4f);
+    vec2 left_most{std::numeric_limits<float>::max()}, right_most{-std::numeric_limits<float>::max()};
+    float nearest = std::numeric_limits<float>::max();
+    for (int i = 0; i < 8; ++i) {
+        const vec3 c{i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
+        const vec2 across{glm::dot(c, r), glm::dot(c, u)};
+        const float ahead = glm::dot(c, f);
+        nearest = std::min(nearest, ahead);
+        left_most = glm::min(left_most, across - slope_lo * ahead);
+        right_most = glm::max(right_most, across - slope_hi * ahead);
+    }
+    const vec2 reach = (left_most - right_most) / (slope_hi - slope_lo);
+    const float pz = std::min({reach.x, reach.y, nearest - 1e-3f});
+    const vec2 mid = 0.5f * ((right_most + slope_hi * pz) + (left_most + slope_lo * pz));
+    return r * mid.x + u * mid.y + f * pz;
+}
+
 vec2 world_to_screen(const world& w, vec3 p) {
     vec2 size = canvas_size(w);
     camera_view v = main_camera_view(w, size.x / size.y);
@@ -90,6 +147,12 @@ vec2 world_to_screen(const world& w, vec3 p) {
     float cw = std::abs(clip.w) > 1e-6f ? clip.w : 1e-6f;
     vec2 ndc = vec2(clip) / cw;
     return (ndc * 0.5f + 0.5f) * size;
+}
+
+screen_projection main_screen_projection(const world& w) {
+    vec2 size = canvas_size(w);
+    camera_view v = main_camera_view(w, size.x / size.y);
+    return {v.projection * v.view, size, v.projection[1][1] * 0.5f * size.y};
 }
 
 ray screen_ray(const world& w, vec2 screen) {
@@ -117,6 +180,8 @@ void camera::reflect(type_builder<camera>& t) {
     t.field("main", &camera::main);
     t.field("blend_seconds", &camera::blend_seconds);
 }
+
+virtual_camera* camera::following() const { return current_ ? w().get<virtual_camera>(current_) : nullptr; }
 
 void camera::awake() {
     if (main) w().set_main_camera(&obj());

@@ -9,6 +9,8 @@
 
 namespace qm {
 
+class virtual_camera;
+
 /// The eye the world is drawn from. A main camera registers its object as the
 /// world's main camera on creation. Each late frame it takes the pose and
 /// field of view of the highest-priority active virtual camera, easing over
@@ -27,6 +29,8 @@ public:
 
     /// True while easing from one virtual camera to another.
     bool blending() const { return blend_left_ > 0; }
+    /// The virtual camera followed since the last late frame, or null.
+    virtual_camera* following() const;
 
 private:
     component_id current_{};  // virtual camera followed
@@ -67,6 +71,25 @@ vec2 canvas_size_for(const world& w, vec2 reference);
 /// (origin bottom-left, y up).
 vec2 window_to_canvas(const world& w, vec2 window_point);
 
+/// How far in from each window edge a display's cut-outs and rounded corners
+/// reach, in window units (a desktop window has none).
+struct safe_insets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+/// Tells the world its window's safe insets (negative values count as 0).
+/// Applies UI anchors at once: elements anchored to an edge keep clear of it.
+void set_safe_insets(world& w, safe_insets insets);
+/// The safe insets in canvas units.
+safe_insets safe_area(const world& w);
+
+/// Where an eye of rotation `rotation` and vertical field of view `fov`
+/// (degrees) must stand so that the world box `lo`..`hi` looks as large as it
+/// can while all of it stays inside `rect` of a canvas of size `canvas` (canvas
+/// units): one pair of the rect's edges touches the box's outline, and the box
+/// is centred between the other pair. The eye keeps its rotation; only its
+/// position is worked out, exactly (no search), so any aspect works.
+vec3 fit_bounds(quat rotation, float fov, vec2 canvas, screen_rect rect, vec3 lo, vec3 hi);
+
 /// What the main camera sees, for a canvas of aspect width / height.
 struct camera_view {
     mat4 view{1.0f};
@@ -79,5 +102,11 @@ struct camera_view {
 /// The main camera's view; without a main camera, an eye at the origin
 /// looking north with the default field of view.
 camera_view main_camera_view(const world& w, float aspect);
+
+/// The screen point of world point `p` for an eye at `eye` with `rotation` and
+/// vertical `fov` degrees, on a canvas of size `canvas`.
+vec2 project_point(vec3 eye, quat rotation, float fov, vec2 canvas, vec3 p);
+/// The ray from such an eye through screen point `screen`.
+ray eye_ray(vec3 eye, quat rotation, float fov, vec2 canvas, vec2 screen);
 
 }  // namespace qm

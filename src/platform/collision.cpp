@@ -558,6 +558,90 @@ std::optional<ray_hit> physics::pick(const ray& r, float max_distance) const {
     return best;
 }
 
+namespace {
+float cross2(vec2 o, vec2 a, vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// Screen distance from `p` to the convex hull of `pts` (0 inside).
+float hull_distance(vec2 (&pts)[8], vec2 p) {
+    std::sort(std::begin(pts), std::end(pts), [](vec2 a, vec2 b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    vec2 hull[16];
+    int k = 0;
+    for (int i = 0; i < 8; ++i) {  // lower chain, then the upper: counter-clockwise
+        while (k >= 2 && cross2(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+    }
+    for (int i = 6, low = k + 1; i >= 0; --i) {
+        while (k >= low && cross2(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+    }
+    const int n = k - 1;  // the last point repeats the first
+    if (n < 3) {
+        float best = glm::distance(p, pts[0]);
+        for (const vec2& q : pts) best = std::min(best, glm::distance(p, q));
+        return best;
+    }
+    bool inside = true;
+    float best = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < n; ++i) {
+        const vec2 a = hull[i], b = hull[i + 1];
+        if (cross2(a, b, p) < 0) inside = false;
+        const vec2 ab = b - a;
+        const float len2 = glm::dot(ab, ab);
+        const float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+        best = std::min(best, glm::distance(p, a + ab * t));
+    }
+    return inside ? 0.0f : best;
+}
+}  // namespace
+
+std::optional<ray_hit> physics::pick_near(const ray& r, float max_distance, const screen_projection& view,
+                                          vec2 screen, float radius) const {
+    const float len = glm::length(r.dir);
+    if (!(len > 0) || !std::isfinite(len)) return raycast(r, max_distance);
+    const vec3 dir = r.dir / len;
+    float best_gap = std::numeric_limits<float>::infinity(), best_t = 0;
+    const record* best = nullptr;
+    record posed_best;
+    for (const record& rec : records_) {
+        if (!rec.tap_target) continue;
+        record posed = rec;
+        posed.posed = false;  // tap targets are not kept up to date between taps
+        if (!refresh(posed, true) || !posed.active) continue;
+        const record& u = unit(posed);
+        // Its bounding sphere's image first: most targets are far from the point.
+        const vec3 centre = view.project(u.c);
+        const float ahead = centre.z - u.r;
+        if (ahead > 1e-3f && glm::distance(vec2(centre), screen) > u.r * view.focal / ahead + radius) continue;
+        float gap;
+        float t = u.kind == shape_kind::sphere ? ray_sphere(u.c, u.r, r.origin, dir, max_distance)
+                                               : ray_obb(obb{u.c, u.u, u.e}, r.origin, dir, max_distance);
+        if (t >= 0) {
+            gap = 0;
+        } else if (u.kind == shape_kind::sphere) {
+            t = centre.z;
+            gap = std::max(0.0f, glm::distance(vec2(centre), screen) - u.r * view.focal / std::max(centre.z, 1e-3f));
+        } else {
+            vec2 corners[8];
+            for (int i = 0; i < 8; ++i) {
+                const vec3 c = u.c + u.col[0] * (i & 1 ? u.hs.x : -u.hs.x) + u.col[1] * (i & 2 ? u.hs.y : -u.hs.y) +
+                               u.col[2] * (i & 4 ? u.hs.z : -u.hs.z);
+                corners[i] = vec2(view.project(c));
+            }
+            t = glm::distance(u.c, r.origin);
+            gap = hull_distance(corners, screen);
+        }
+        if (gap > radius) continue;
+        if (!best || gap < best_gap || (gap == best_gap && t < best_t)) {
+            best_gap = gap;
+            best_t = t;
+            posed_best = u;
+            best = &posed_best;
+        }
+    }
+    if (!best) return raycast(r, max_distance);
+    return ray_hit{best->oid, best->cid, best_t, r.origin + dir * best_t};
+}
+
 std::vector<world_shape> physics::debug_shapes() const {
     std::vector<world_shape> out;
     for (const record& rec : records_) {

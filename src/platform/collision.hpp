@@ -93,6 +93,14 @@ public:
     /// The nearest collider of any layer along the ray (tap picking): the
     /// default layer as of the last step, tap targets as they stand now.
     std::optional<ray_hit> pick(const ray& r, float max_distance) const;
+    /// Tap picking with a finger's reach: the tap target drawn nearest to
+    /// `screen` (canvas units, as `view` projects) within `radius` canvas
+    /// units of it, a target under the point counting as 0 away and the
+    /// nearer along the ray winning among those; when no tap target is that
+    /// near, the collider `pick` finds of the default layer. The distance
+    /// reported for a target near the point is that of its centre.
+    std::optional<ray_hit> pick_near(const ray& r, float max_distance, const screen_projection& view, vec2 screen,
+                                     float radius) const;
     /// The same, passing through the colliders of `ignore` and of all its
     /// descendants (a boat looking past its own hull).
     std::optional<ray_hit> raycast(vec3 origin, vec3 dir, float max_distance, object_id ignore) const;

@@ -25,6 +25,18 @@ bool has_canvas_above(const object& o) {
     return false;
 }
 
+// The point an element's anchor names on a canvas of size `sz`: on the edge
+// it is anchored to, moved in past that edge's safe inset.
+vec2 anchored_point(const world& w, const ui_rect& r, vec2 sz) {
+    vec2 point = r.anchor * sz;
+    const vec4 in = detail::view_of(w).insets * (sz.x / window_size(w).x);  // left, top, right, bottom
+    if (r.anchor.x == 0.0f) point.x += in.x;
+    if (r.anchor.x == 1.0f) point.x -= in.z;
+    if (r.anchor.y == 0.0f) point.y += in.w;
+    if (r.anchor.y == 1.0f) point.y -= in.y;
+    return point;
+}
+
 void notice_once(const std::string& text) {
     static std::set<std::string> said;
     if (said.insert(text).second) log::notice(text);
@@ -45,7 +57,7 @@ void canvas::awake() {
         object* c = o.child(i);
         auto* r = c ? c->get<ui_rect>() : nullptr;
         if (!r || r->placed_) continue;
-        r->anchor_point_ = r->anchor * sz;
+        r->anchor_point_ = anchored_point(w(), *r, sz);
         r->placed_ = true;
         c->set_local_position(c->local_position() + vec3(r->anchor_point_, 0.0f));
     }
@@ -65,7 +77,7 @@ void canvas::apply_layout() {
         object* c = o.child(i);
         auto* r = c ? c->get<ui_rect>() : nullptr;
         if (!r) continue;
-        vec2 point = r->anchor * sz;
+        vec2 point = anchored_point(w(), *r, sz);
         if (!r->placed_) {
             r->placed_ = true;
             r->anchor_point_ = point;
@@ -263,7 +275,10 @@ void for_each_ui(const world& w, const std::function<void(object&, const mat4&, 
 }
 
 object* ui_hit(const world& w, vec2 screen) {
+    // The topmost element drawn under the point; failing that, the topmost
+    // whose hit area (at least min_touch_size across) reaches it.
     object* top = nullptr;
+    object* near = nullptr;
     for_each_ui(w, [&](object& o, const mat4& m, const canvas&) {
         auto* r = o.get<ui_rect>();
         if (!r) return;
@@ -273,8 +288,27 @@ object* ui_hit(const world& w, vec2 screen) {
         vec4 local = glm::inverse(m) * vec4(screen, 0.0f, 1.0f);
         vec2 lo = r->min_corner(), hi = r->max_corner();
         if (local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y) top = &o;
+        const vec2 grow = glm::max(vec2(0.0f), 0.5f * (vec2(min_touch_size) - (hi - lo)));
+        lo -= grow;
+        hi += grow;
+        if (local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y) near = &o;
     });
-    return top;
+    return top ? top : near;
+}
+
+std::optional<screen_rect> ui_screen_rect(const object& o) {
+    auto* r = o.get<ui_rect>();
+    if (!r) return std::nullopt;
+    const mat4& m = o.world_matrix();
+    const vec2 a{m * vec4(r->min_corner(), 0.0f, 1.0f)}, b{m * vec4(r->max_corner(), 0.0f, 1.0f)};
+    return screen_rect{glm::min(a, b), glm::max(a, b)};
+}
+
+std::optional<screen_rect> ui_hit_area(const object& o) {
+    std::optional<screen_rect> r = ui_screen_rect(o);
+    if (!r) return r;
+    const vec2 grow = glm::max(vec2(0.0f), 0.5f * (vec2(min_touch_size) - r->size()));
+    return screen_rect{r->lo - grow, r->hi + grow};
 }
 
 bool ui_press(world& w, vec2 screen, press_phase phase) {

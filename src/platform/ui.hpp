@@ -7,6 +7,7 @@
 // elements of a layer in tree order (a parent before its children); the
 // element drawn last is the one on top for presses.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,8 @@ public:
 /// from `anchor` x canvas size; from then on positions are plain canvas units,
 /// and when the canvas size changes each child moves by the change of its
 /// anchor point. Elements added to a canvas later (clones, new objects) keep
-/// the position they are given.
+/// the position they are given. An element anchored to an edge (an anchor of
+/// exactly 0 or 1 on an axis) keeps clear of that edge's safe inset.
 class ui_rect : public component {
 public:
     vec2 size{100.0f, 100.0f};  // canvas units
@@ -213,6 +215,17 @@ float text_scale(const world& w);
 /// Size of `text` at em height `font_size`, canvas units (an estimate when
 /// there is no font).
 vec2 measure_text(std::string_view text, float font_size);
+
+/// The smallest hit area of an element that takes presses, canvas units
+/// across: a control drawn smaller still takes presses this far out from its
+/// centre (the element drawn under the point wins over a grown area).
+inline constexpr float min_touch_size = 48.0f;
+/// An element's rectangle on the screen as it stands now (canvas units; a
+/// rotated element gives its upright bounds), or nothing without a ui_rect.
+std::optional<screen_rect> ui_screen_rect(const object& o);
+/// The area in which an element takes presses: its rectangle, grown to at
+/// least min_touch_size each way about its centre.
+std::optional<screen_rect> ui_hit_area(const object& o);
 
 /// Applies the anchors of every canvas now (set_window_size does this).
 void apply_ui_layout(world& w);

@@ -307,9 +307,14 @@ world::world()
     cslots_.emplace_back();
     // Presses go to the screen-space layer first, then through the main camera.
     input_->set_ui_hook([](world& w, vec2 p, press_phase ph) { return ui_press(w, p, ph); });
+    input_->set_ui_probe([](const world& w, vec2 p) { return ui_hit(w, p) != nullptr; });
     input_->set_pick_ray_hook([](const world& w, vec2 p) -> std::optional<ray> {
         if (!w.main_camera()) return std::nullopt;
         return screen_ray(w, p);
+    });
+    input_->set_pick_view_hook([](const world& w) -> std::optional<screen_projection> {
+        if (!w.main_camera()) return std::nullopt;
+        return main_screen_projection(w);
     });
 }
 
@@ -769,7 +774,7 @@ void world::step_once(double real_seconds) {
     time_ += scaled;  // summed in double: a fixed 1/60 step stays on whole seconds
 
     activate_pending();
-    input_->begin_frame(*this);
+    input_->begin_frame(*this, real_seconds);
 
     // First-frame handlers of components that became active.
     if (!to_start_.empty()) {

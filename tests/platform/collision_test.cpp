@@ -338,3 +338,58 @@ TEST_F(collision_test, raycast_finds_the_nearest_collider_triggers_included) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+// Tap targets seen from straight above: an eye 50 up looking down, 10 canvas
+// units per world unit at the ground, so a 2-wide box is drawn 20 across.
+TEST(pick_near, the_tap_target_drawn_nearest_within_the_reach_wins) {
+    register_collision_types();
+    world w;
+    auto target = [&](const char* name, float x) -> object& {
+        object& o = w.create(name);
+        o.set_local_position({x, 0, 0});
+        auto& c = o.add<collider>();
+        c.size = vec3(2);
+        c.layer = 1;
+        return o;
+    };
+    object& a = target("a", 0);
+    object& b = target("b", 6);
+    w.activate_pending();
+    w.step(1.0 / 60);
+    screen_projection view;
+    view.size = {540, 960};
+    view.focal = 500;  // at 50 below the eye: 10 canvas units per world unit
+    const mat4 proj = glm::perspectiveLH_NO(2 * std::atan(view.size.y / 2 / view.focal), view.size.x / view.size.y,
+                                            1.0f, 200.0f);
+    view.view_projection = proj * glm::lookAtLH(vec3{0, 50, 0}, vec3{0, 0, 0}, vec3{0, 0, 1});
+    const vec2 centre = vec2(view.project({0, 0, 0}));
+    const float r = 24;
+    // The box's top face is 49 from the eye: its edge is drawn 1 * 500 / 49 right of the centre.
+    const float edge = 500.0f / 49;
+    struct row {
+        const char* what;
+        vec2 at;  // from a's drawn centre
+        const object* expect;
+    } rows[] = {
+        {"on a", {0, 0}, &a},
+        {"at the edge of the reach", {-(edge + r - 0.5f), 0}, &a},
+        {"just outside it", {-(edge + r + 0.5f), 0}, nullptr},
+        {"below it, within the reach", {0, -(edge + r - 0.5f)}, &a},
+        {"nearer a of the two", {28, 0}, &a},
+        {"nearer b of the two", {32, 0}, &b},
+        {"on b", {60, 0}, &b},
+    };
+    for (const row& rw : rows) {
+        const vec2 p = centre + rw.at;
+        const vec3 ground = vec3{-(p.x - 270) / 10, 0, (p.y - 480) / 10};  // x mirrored: looking down, +z up
+        ray down{vec3{ground.x, 50, ground.z}, vec3{0, -1, 0}};
+        auto hit = w.collision().pick_near(down, 1000, view, p, r);
+        EXPECT_EQ(hit ? w.get(hit->object) : nullptr, rw.expect) << rw.what;
+    }
+}
+
+}  // namespace
+}  // namespace qm

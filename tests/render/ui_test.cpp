@@ -303,5 +303,43 @@ TEST(ui_text_metrics, without_a_font_text_measures_by_estimate_and_says_so_once)
     if (std::filesystem::exists(kSystemFont)) set_font_path(kSystemFont);
 }
 
+TEST_F(ui_test, edge_anchored_elements_keep_clear_of_the_safe_insets) {
+    object& top = element("top", {0, -40}, {300, 80}, {0.5f, 1.0f});
+    object& corner = element("corner", {-40, 40}, {60, 60}, {1.0f, 0.0f});
+    object& middle = element("middle", {0, 0}, {100, 100});
+    w.activate_pending();
+    set_window_size(w, 1080, 1920);  // 2 window units per canvas unit
+    const vec3 top_at = top.position(), corner_at = corner.position(), middle_at = middle.position();
+    set_safe_insets(w, {0, 88, 24, 68});  // a notch above, a home bar below, a rounded right side
+    EXPECT_EQ(top.position(), (top_at - vec3{0, 44, 0}));
+    EXPECT_EQ(corner.position(), (corner_at + vec3{-12, 34, 0}));
+    EXPECT_EQ(middle.position(), middle_at) << "an element anchored to no edge stays";
+    set_safe_insets(w, {});
+    EXPECT_EQ(top.position(), top_at);
+    EXPECT_EQ(corner.position(), corner_at);
+}
+
+TEST_F(ui_test, a_small_control_takes_presses_over_a_fingertip_about_it) {
+    object& probe = w.create("probe");
+    auto& p = probe.add<press_probe>();
+    object& big = element("big", {0, -50}, {200, 60});  // its top edge 20 below the small one's centre
+    button(big, &probe, "take");
+    object& small = element("small", {0, 0}, {24, 24});  // drawn smaller than a fingertip
+    button(small, &probe, "hit");
+    w.activate_pending();
+    const vec2 c = vec2(small.position());
+    const float reach = min_touch_size / 2;
+    EXPECT_EQ(ui_hit(w, c + vec2{reach - 0.5f, 0}), &small);
+    EXPECT_EQ(ui_hit(w, c + vec2{0, reach - 0.5f}), &small);
+    EXPECT_EQ(ui_hit(w, c + vec2{reach + 0.5f, 0}), nullptr);
+    EXPECT_EQ(ui_hit(w, c + vec2{0, -(reach - 0.5f)}), &big) << "where another control is drawn, it wins";
+    EXPECT_TRUE(press(c + vec2{20, 20}, c + vec2{20, 20}));
+    EXPECT_EQ(p.hits, 1);
+    auto area = ui_hit_area(small);
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->size(), vec2(min_touch_size));
+    EXPECT_EQ(ui_hit_area(big)->size(), vec2(200, 60)) << "a large one keeps its own area";
+}
+
 }  // namespace
 }  // namespace qm

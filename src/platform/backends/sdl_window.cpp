@@ -189,6 +189,7 @@ bool sdl_window::poll(world& w) {
         glm::ivec2 s = size();
         return to_canvas(f.x * static_cast<float>(s.x), f.y * static_cast<float>(s.y));
     };
+    auto finger_id = [](const SDL_TouchFingerEvent& f) { return static_cast<int>(f.fingerId & 0x3fffffff) + 1; };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -211,20 +212,24 @@ bool sdl_window::poll(world& w) {
                 if (e.motion.which != SDL_TOUCH_MOUSEID)
                     in.pointer_move(to_canvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
                 break;
-            case SDL_FINGERDOWN:
-                if (finger_ < 0) {
-                    finger_ = static_cast<long long>(e.tfinger.fingerId);
-                    in.pointer_down(finger_point(e.tfinger));
+            case SDL_MOUSEWHEEL:
+                if (e.wheel.which != SDL_TOUCH_MOUSEID && e.wheel.y != 0) {
+                    int mx = 0, my = 0;
+                    SDL_GetMouseState(&mx, &my);
+                    const float notches = static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
+                                                                                                         : e.wheel.y);
+                    in.wheel(to_canvas(static_cast<float>(mx), static_cast<float>(my)), notches);
                 }
+                break;
+            // Every finger by its own id (0 is the mouse): two make a pinch.
+            case SDL_FINGERDOWN:
+                in.pointer_down(finger_point(e.tfinger), finger_id(e.tfinger));
                 break;
             case SDL_FINGERMOTION:
-                if (static_cast<long long>(e.tfinger.fingerId) == finger_) in.pointer_move(finger_point(e.tfinger));
+                in.pointer_move(finger_point(e.tfinger), finger_id(e.tfinger));
                 break;
             case SDL_FINGERUP:
-                if (static_cast<long long>(e.tfinger.fingerId) == finger_) {
-                    in.pointer_up(finger_point(e.tfinger));
-                    finger_ = -1;
-                }
+                in.pointer_up(finger_point(e.tfinger), finger_id(e.tfinger));
                 break;
             case SDL_KEYUP:
                 if (e.key.keysym.sym == SDLK_F11) set_fullscreen(!fullscreen_);

@@ -74,7 +74,6 @@ private:
     bool quit_ = false;
     bool sdl_started_ = false;
     int samples_ = 0;
-    long long finger_ = -1;  // the touch that acts as the pointer
 };
 
 }  // namespace qm

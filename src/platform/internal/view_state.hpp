@@ -17,6 +17,7 @@ namespace qm::detail {
 
 struct view_state {
     vec2 window{540.0f, 960.0f};  // window units (what pointer events report); a headless world's virtual window
+    vec4 insets{0.0f};            // safe insets, window units: left, top, right, bottom
     std::vector<std::pair<component_id, uint64_t>> vcams;  // enabled virtual cameras with their enable order
     uint64_t enable_seq = 0;
     object_id pressed;          // button held since the last press went down on it

@@ -69,26 +69,30 @@ struct web_events {
     static EM_BOOL touch(int type, const EmscriptenTouchEvent* e, void* user) {
         auto& win = *static_cast<web_window*>(user);
         input_state& in = win.world_->input();
+        // Every finger by its own id: two make a pinch.
         for (int i = 0; i < e->numTouches; ++i) {
             const EmscriptenTouchPoint& t = e->touches[i];
             if (!t.isChanged) continue;
             const vec2 p = at(win, t.targetX, t.targetY);
-            if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-                if (win.finger_ < 0) {
-                    win.finger_ = t.identifier;
-                    in.pointer_down(p);
-                }
-            } else if (t.identifier == win.finger_) {
-                if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-                    in.pointer_move(p);
-                } else {
-                    in.pointer_up(p);  // end or cancel
-                    win.finger_ = -1;
-                }
-            }
+            const int id = static_cast<int>(t.identifier) + 1;  // 0 is the mouse
+            if (type == EMSCRIPTEN_EVENT_TOUCHSTART)
+                in.pointer_down(p, id);
+            else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE)
+                in.pointer_move(p, id);
+            else
+                in.pointer_up(p, id);  // end or cancel
         }
         // Handled here: no emulated mouse events follow, no scrolling or zoom.
         return EM_TRUE;
+    }
+
+    static EM_BOOL wheel(int, const EmscriptenWheelEvent* e, void* user) {
+        auto& win = *static_cast<web_window*>(user);
+        // Pixels, lines or pages: about 100, 3 or 1 to a notch.
+        const double per_notch = e->deltaMode == DOM_DELTA_PIXEL ? 100 : e->deltaMode == DOM_DELTA_LINE ? 3 : 1;
+        const vec2 p = at(win, e->mouse.targetX, e->mouse.targetY);
+        win.world_->input().wheel(p, static_cast<float>(-e->deltaY / per_notch));
+        return EM_TRUE;  // the page does not scroll
     }
 
     static EM_BOOL key(int, const EmscriptenKeyboardEvent* e, void* user) {
@@ -107,6 +111,7 @@ web_window::~web_window() {
     emscripten_set_touchmove_callback(canvas_.c_str(), nullptr, EM_TRUE, nullptr);
     emscripten_set_touchend_callback(canvas_.c_str(), nullptr, EM_TRUE, nullptr);
     emscripten_set_touchcancel_callback(canvas_.c_str(), nullptr, EM_TRUE, nullptr);
+    emscripten_set_wheel_callback(canvas_.c_str(), nullptr, EM_TRUE, nullptr);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
     emscripten_webgl_destroy_context(context_);
 }
@@ -139,6 +144,7 @@ bool web_window::open(world& w, const std::string& canvas, std::string& error) {
     emscripten_set_touchmove_callback(c, this, EM_TRUE, &web_events::touch);
     emscripten_set_touchend_callback(c, this, EM_TRUE, &web_events::touch);
     emscripten_set_touchcancel_callback(c, this, EM_TRUE, &web_events::touch);
+    emscripten_set_wheel_callback(c, this, EM_TRUE, &web_events::wheel);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &web_events::key);
     poll();
     return true;
@@ -146,6 +152,23 @@ bool web_window::open(world& w, const std::string& canvas, std::string& error) {
 
 void web_window::poll() {
     if (!context_) return;
+    // The page's #safe-area element is padded by the CSS env(safe-area-inset-*)
+    // values: the display's cut-outs and rounded corners, CSS px.
+    double in[4] = {0, 0, 0, 0};
+    EM_ASM({
+        var el = document.getElementById('safe-area');
+        if (!el) return;
+        var s = getComputedStyle(el);
+        setValue($0, parseFloat(s.paddingLeft) || 0, 'double');
+        setValue($0 + 8, parseFloat(s.paddingTop) || 0, 'double');
+        setValue($0 + 16, parseFloat(s.paddingRight) || 0, 'double');
+        setValue($0 + 24, parseFloat(s.paddingBottom) || 0, 'double');
+    }, in);
+    const glm::vec4 insets{in[0], in[1], in[2], in[3]};
+    if (insets != insets_) {
+        insets_ = insets;
+        set_safe_insets(*world_, {insets.x, insets.y, insets.z, insets.w});
+    }
     double cw = 0, ch = 0;
     emscripten_get_element_css_size(canvas_.c_str(), &cw, &ch);
     double ratio = std::min(emscripten_get_device_pixel_ratio(), kMaxPixelRatio);

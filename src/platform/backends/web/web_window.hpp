@@ -46,7 +46,7 @@ private:
     glm::ivec2 css_{0, 0};
     glm::ivec2 buffer_{0, 0};
     double ratio_ = 0;
-    long finger_ = -1;  // the touch that acts as the pointer
+    glm::vec4 insets_{0.0f};  // safe insets last passed on, CSS px: left, top, right, bottom
     bool mouse_down_ = false;
 };
 
