@@ -1,12 +1,14 @@
-// Cost of a committed set in the SQLite progress store: sets per second and
-// the distribution of single-set latencies, for the game's configuration
-// (synchronous=NORMAL, background checkpoint) against SQLite's automatic
-// checkpoint inside sets, and against synchronous=FULL. Two patterns:
-//  - back to back: a tight loop of sets, the throughput figure; the WAL
-//    never gets a quiet moment, so the checkpointer has to fall back on its
-//    write-locking catch-up checkpoint now and then;
-//  - frames: a burst of sets every 16.7 ms, the way the game sets keys.
-// Also the cost of a read.
+// Cost of a set in the SQLite progress store, the game's way of saving (a
+// journal record per set, folded in the background) against the way before
+// it (a commit per set, WAL checkpointed in the background), in one run.
+// Two patterns:
+//  - back to back: a tight loop of sets, the throughput figure;
+//  - frames: a burst of 8 sets every 16.7 ms, the way the game sets keys.
+// The runs of the two configurations take turns, so that what else the
+// machine does falls on both. Every figure is over all sets of all runs of
+// a pattern: the median, p99 and p99.9 of single sets, the worst single set,
+// how many took over 2 and 16 ms, and sets per second of time spent inside
+// sets. Also the cost of a read.
 //
 //   store_bench [--quick]     --quick: a short smoke run
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,25 +36,19 @@ struct config {
 };
 
 struct pattern {
+    const char* name;  // of its folder
+    const char* title;
     int runs;
     int bursts_per_run;
     int sets_per_burst;
     std::chrono::microseconds burst_period;  // zero: back to back
 };
 
-struct run_result {
-    double sets_per_second;
-    std::vector<double> latencies_ms;  // sorted
+// Every set of every run of one configuration in one pattern.
+struct samples {
+    std::vector<double> latencies_ms;
+    double seconds_in_sets = 0;
 };
-
-double percentile(const std::vector<double>& sorted, double p) {
-    return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))];
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 std::vector<std::string> make_keys() {
     std::vector<std::string> keys;
@@ -60,11 +57,8 @@ std::vector<std::string> make_keys() {
 }
 
 // Alternates int and float keys; the value grows so that no set is skipped
-// as unchanged. sets_per_second counts time spent inside sets only.
-run_result run_sets(qm::store& s, const std::vector<std::string>& keys, const pattern& p, int& counter) {
-    run_result r;
-    r.latencies_ms.reserve(size_t(p.bursts_per_run * p.sets_per_burst));
-    double busy_seconds = 0;
+// as unchanged.
+void run_sets(qm::store& s, const std::vector<std::string>& keys, const pattern& p, int& counter, samples* out) {
     auto next_burst = clock_type::now();
     for (int b = 0; b < p.bursts_per_run; ++b) {
         for (int i = 0; i < p.sets_per_burst; ++i, ++counter) {
@@ -75,58 +69,70 @@ run_result run_sets(qm::store& s, const std::vector<std::string>& keys, const pa
             else
                 s.set_float(key, float(counter));
             const std::chrono::duration<double> took = clock_type::now() - t0;
-            busy_seconds += took.count();
-            r.latencies_ms.push_back(took.count() * 1000);
+            if (!out) continue;
+            out->seconds_in_sets += took.count();
+            out->latencies_ms.push_back(took.count() * 1000);
         }
         if (p.burst_period.count() == 0) continue;
         next_burst += p.burst_period;
         std::this_thread::sleep_until(next_burst);
     }
-    r.sets_per_second = double(r.latencies_ms.size()) / busy_seconds;
-    std::sort(r.latencies_ms.begin(), r.latencies_ms.end());
-    return r;
 }
 
-int count_over(const std::vector<double>& sorted, double ms) {
-    return int(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), ms));
+double percentile(const std::vector<double>& sorted, double p) {
+    return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))];
 }
 
-void bench_config(const fs::path& dir, const config& c, const pattern& p, const std::vector<std::string>& keys) {
-    const fs::path file = dir / "progress.db";
-    fs::remove(file);
-    qm::sqlite_store_opened opened = qm::open_sqlite_store_with_status(file.string(), c.tuning);
-    if (opened.status != qm::store_open_status::opened) {
-        std::printf("%-32s could not open the store\n", c.name);
-        return;
+long count_over(const std::vector<double>& sorted, double ms) {
+    return long(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), ms));
+}
+
+struct summary {
+    double p50, p99, p999, worst, sets_per_second;
+    long over_2ms, over_16ms;
+};
+
+summary summarise(samples& s) {
+    std::vector<double>& v = s.latencies_ms;
+    std::sort(v.begin(), v.end());
+    return {percentile(v, 0.5),  percentile(v, 0.99),   percentile(v, 0.999), v.back(),
+            double(v.size()) / s.seconds_in_sets, count_over(v, 2.0), count_over(v, 16.0)};
+}
+
+void bench_pattern(const fs::path& dir, const std::vector<config>& configs, const pattern& p,
+                   const std::vector<std::string>& keys) {
+    std::printf("\n%s: %d runs of %d sets each, every figure over all %d sets; latencies in ms\n", p.title, p.runs,
+                p.bursts_per_run * p.sets_per_burst, p.runs * p.bursts_per_run * p.sets_per_burst);
+    std::printf("%-40s %9s %8s %8s %8s %8s %6s %6s\n", "configuration", "sets/s", "median", "p99", "p99.9", "worst",
+                ">2ms", ">16ms");
+    std::vector<std::unique_ptr<qm::store>> stores;
+    for (size_t c = 0; c < configs.size(); ++c) {
+        const fs::path file = dir / p.name / ("progress-" + std::to_string(c) + ".db");
+        qm::sqlite_store_opened opened = qm::open_sqlite_store_with_status(file.string(), configs[c].tuning);
+        if (opened.status != qm::store_open_status::opened) {
+            std::printf("%s: could not open the store\n", configs[c].name);
+            return;
+        }
+        stores.push_back(std::move(opened.store));
     }
-    int counter = 0;
-    const pattern warm_up{1, 1, 500, {}};
-    run_sets(*opened.store, keys, warm_up, counter);  // file and WAL exist, pages cached
-    std::vector<double> rates, p50s, p99s, worsts;
-    int over_2ms = 0, over_16ms = 0;
-    for (int run = 0; run < p.runs; ++run) {
-        const run_result r = run_sets(*opened.store, keys, p, counter);
-        rates.push_back(r.sets_per_second);
-        p50s.push_back(percentile(r.latencies_ms, 0.5));
-        p99s.push_back(percentile(r.latencies_ms, 0.99));
-        worsts.push_back(r.latencies_ms.back());
-        over_2ms += count_over(r.latencies_ms, 2.0);
-        over_16ms += count_over(r.latencies_ms, 16.0);
+    std::vector<samples> all(configs.size());
+    std::vector<int> counters(configs.size(), 0);
+    const pattern warm_up{"", "", 1, 1, 500, {}};
+    for (size_t c = 0; c < configs.size(); ++c) run_sets(*stores[c], keys, warm_up, counters[c], nullptr);
+    for (int run = 0; run < p.runs; ++run)
+        for (size_t c = 0; c < configs.size(); ++c) run_sets(*stores[c], keys, p, counters[c], &all[c]);
+    std::vector<summary> sums;
+    for (size_t c = 0; c < configs.size(); ++c) {
+        const summary s = summarise(all[c]);
+        sums.push_back(s);
+        std::printf("%-40s %9.0f %8.4f %8.4f %8.4f %8.3f %6ld %6ld\n", configs[c].name, s.sets_per_second, s.p50,
+                    s.p99, s.p999, s.worst, s.over_2ms, s.over_16ms);
     }
-    std::error_code ec;
-    const uintmax_t wal_bytes = fs::file_size(file.string() + "-wal", ec);  // its largest size so far
-    std::printf("%-32s %9.0f %8.3f %8.3f %8.2f %8.2f %6d %6d %7.1f\n", c.name, median(rates), median(p50s),
-                median(p99s), median(worsts), *std::max_element(worsts.begin(), worsts.end()), over_2ms,
-                over_16ms, ec ? 0.0 : double(wal_bytes) / (1 << 20));
+    const summary &before = sums.front(), &after = sums.back();
+    std::printf("%-40s %8.2fx %7.2fx %7.2fx %7.2fx %7.2fx\n", "before / after (sets/s: after / before)",
+                after.sets_per_second / before.sets_per_second, before.p50 / after.p50, before.p99 / after.p99,
+                before.p999 / after.p999, before.worst / after.worst);
     std::fflush(stdout);
-}
-
-void print_header(const char* title) {
-    std::printf("\n%s\n", title);
-    std::printf("%-32s %9s %8s %8s %8s %8s %6s %6s %7s\n", "configuration", "sets/s", "p50", "p99", "worst",
-                "worst", ">2ms", ">16ms", "WAL");
-    std::printf("%-32s %9s %8s %8s %8s %8s %6s %6s %7s\n", "", "(median)", "(median)", "(median)", "(median)",
-                "(all)", "(all)", "(all)", "(MiB)");
 }
 
 void bench_reads(const fs::path& dir, const std::vector<std::string>& keys, bool quick) {
@@ -153,25 +159,15 @@ int main(int argc, char** argv) {
     const fs::path dir = dir_text;
     const std::vector<std::string> keys = make_keys();
 
-    const config normal_bg{"NORMAL, background checkpoint", {false, true}};
-    const config normal_auto{"NORMAL, automatic checkpoint", {false, false}};
-    const config full_bg{"FULL, background checkpoint", {true, true}};
-    const config full_auto{"FULL, automatic checkpoint", {true, false}};
-
+    // "before" first, the game's configuration last: the ratio line reads them so.
+    const std::vector<config> configs = {
+        {"before: commit per set, bg checkpoint", {.saving = qm::store_saving::commit_per_set}},
+        {"journal, folded in the background", {.saving = qm::store_saving::journal}},
+    };
     const int n = quick ? 2000 : 20000;
-    const int n_full = quick ? 500 : 5000;
-    const pattern tight{5, 1, n, {}};
-    const pattern tight_full{3, 1, n_full, {}};
-    print_header(("back to back: 5 runs of " + std::to_string(n) + " sets (FULL: 3 runs of " +
-                  std::to_string(n_full) + "); latencies in ms")
-                     .c_str());
-    for (const config& c : {normal_bg, normal_auto}) bench_config(dir, c, tight, keys);
-    for (const config& c : {full_bg, full_auto}) bench_config(dir, c, tight_full, keys);
-
+    bench_pattern(dir, configs, {"tight", "back to back", 5, 1, n, {}}, keys);
     const int frames = quick ? 60 : 300;
-    const pattern game{3, frames, 8, std::chrono::microseconds(16667)};
-    print_header(("frames: 8 sets every 16.7 ms, 3 runs of " + std::to_string(frames) + " frames").c_str());
-    for (const config& c : {normal_bg, normal_auto, full_bg}) bench_config(dir, c, game, keys);
+    bench_pattern(dir, configs, {"frames", "frames: 8 sets every 16.7 ms", 3, frames, 8, std::chrono::microseconds(16667)}, keys);
 
     bench_reads(dir, keys, quick);
     std::error_code ec;

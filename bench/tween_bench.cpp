@@ -133,7 +133,11 @@ struct boat : qm::component {
 };
 
 // Ten minutes of game time at 60 frames a second with 40 boats, through the
-// world's frame loop. Arg: superseding on (1) or off (0).
+// world's frame loop. Arg 0: superseding on (1) or off (0). Arg 1: 0 for
+// the boats in a ring in creation order, so that the tweens, updated in
+// start order, walk the boats in memory order; 1 for the ring in shuffled
+// order, so that every other tween update touches an unrelated boat (each
+// boat still has one boat behind it: the same pattern, other neighbours).
 void spacing_pattern(benchmark::State& st) {
     qm::register_type<boat>("bench_boat");
     constexpr int boats = 40;
@@ -148,7 +152,9 @@ void spacing_pattern(benchmark::State& st) {
             b.push_back(&w->create("boat").add<boat>());
             b.back()->phase = static_cast<float>(i);
         }
-        for (int i = 0; i < boats; ++i) b[static_cast<size_t>(i)]->ahead = b[static_cast<size_t>((i + 1) % boats)];
+        std::vector<boat*> ring = b;
+        if (st.range(1)) std::shuffle(ring.begin(), ring.end(), std::mt19937(7));
+        for (size_t i = 0; i < ring.size(); ++i) ring[i]->ahead = ring[(i + 1) % ring.size()];
         w->activate_pending();
         live_max = 0;
         st.ResumeTiming();
@@ -169,7 +175,14 @@ void spacing_pattern(benchmark::State& st) {
     st.counters["per_frame"] = benchmark::Counter(static_cast<double>(st.iterations()) * frames,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(spacing_pattern)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(spacing_pattern)
+    ->ArgNames({"superseding", "shuffled"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,8 +5,11 @@
 // "<key> <value>" on stdout and flushes, so every line the parent reads is a
 // set the store promised to keep.
 //
+//   store_writer STORE_FILE [--busy-folding]
+//
 // Exit codes: 2 usage, 3 the store did not open cleanly, 4 values ran out.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -24,11 +27,18 @@ std::string key_for(int i) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: store_writer STORE_FILE\n");
+    const bool busy_folding = argc == 3 && std::string(argv[2]) == "--busy-folding";
+    if (argc != 2 && !busy_folding) {
+        std::fprintf(stderr, "usage: store_writer STORE_FILE [--busy-folding]\n");
         return 2;
     }
-    qm::sqlite_store_opened opened = qm::open_sqlite_store_with_status(argv[1]);
+    // --busy-folding: journal files of a few records and a fold every
+    // millisecond, so that a kill mostly lands while the background thread
+    // folds, checkpoints, retires or makes a file.
+    const qm::sqlite_store_tuning tuning =
+        busy_folding ? qm::sqlite_store_tuning{.journal_file_bytes = 128, .fold_period = std::chrono::milliseconds(1)}
+                     : qm::sqlite_store_tuning{};
+    qm::sqlite_store_opened opened = qm::open_sqlite_store_with_status(argv[1], tuning);
     if (opened.status != qm::store_open_status::opened) {
         std::fprintf(stderr, "store_writer: the store did not open cleanly\n");
         return 3;

@@ -1,6 +1,7 @@
 // Kills store_writer with SIGKILL at random moments, over and over on one
 // store file, and checks after each kill that the store opens cleanly and
-// holds every set the child acknowledged.
+// holds every set the child acknowledged: with the game's settings, and
+// with the background thread folding all the time.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "platform/backends/sqlite_store.hpp"
+#include "platform/backends/store_journal.hpp"
 
 extern char** environ;
 
@@ -48,14 +50,14 @@ struct writer_process {
     std::string pending;  // bytes after the last complete line
 };
 
-bool spawn_writer(const fs::path& program, const fs::path& store_file, writer_process& w) {
+bool spawn_writer(const fs::path& program, const fs::path& store_file, const char* mode, writer_process& w) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     const std::string prog = program.string(), file = store_file.string();
-    char* argv[] = {const_cast<char*>(prog.c_str()), const_cast<char*>(file.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(prog.c_str()), const_cast<char*>(file.c_str()), const_cast<char*>(mode), nullptr};
     const int rc = posix_spawn(&w.pid, prog.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
@@ -95,27 +97,20 @@ int drain(writer_process& w, clock_type::time_point deadline, std::map<std::stri
     }
 }
 
-TEST(store_kill, every_acknowledged_set_survives_sigkill) {
-    const char* bin_dir = std::getenv("QM_BIN_DIR");
-    if (!bin_dir) GTEST_SKIP() << "QM_BIN_DIR is not set (the build folder that holds store_writer)";
-    const fs::path program = fs::path(bin_dir) / "store_writer";
-    ASSERT_TRUE(fs::exists(program)) << "store_writer is missing from QM_BIN_DIR";
-    temp_dir dir;
-    ASSERT_FALSE(dir.path().empty());
-    const fs::path store_file = dir.path() / "save" / "progress.db";
-
+// Kills store_writer over and over on one store file; after each kill the
+// store must open cleanly with every set the writer acknowledged.
+void kill_often(const fs::path& program, const fs::path& store_file, const char* mode, int runs) {
     std::mt19937 rng(20261222);
     // Most kills land within a few ms of the first set; one run in eight
     // lasts long enough (a few thousand sets) for background checkpoints
     // and WAL rewinds to be under way when the kill comes.
     std::uniform_int_distribution<int> startup_us(0, 1500), running_us(0, 4000), long_us(10000, 60000);
     std::map<std::string, int32_t> acked;  // key -> largest acknowledged value
-    constexpr int kRuns = 240;
     int total_lines = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         writer_process w;
-        ASSERT_TRUE(spawn_writer(program, store_file, w));
+        ASSERT_TRUE(spawn_writer(program, store_file, mode, w));
         const auto spawned = clock_type::now();
         // One run in four is killed during startup (exec, open, first sets);
         // the rest once the first set was acknowledged, a little later.
@@ -143,8 +138,36 @@ TEST(store_kill, every_acknowledged_set_survives_sigkill) {
                 ASSERT_GE(opened.store->get_float(key, -1), float(value)) << key;
         }
     }
-    EXPECT_GT(total_lines, kRuns) << "the writer hardly ran before each kill";
-    RecordProperty("acknowledged_sets", total_lines);
+    EXPECT_GT(total_lines, runs) << "the writer hardly ran before each kill";
+    EXPECT_TRUE(qm::journal::list_files(store_file.string()).empty()) << "each open folds what a kill left";
+    testing::Test::RecordProperty("acknowledged_sets", total_lines);
+}
+
+
+struct kill_case {
+    const char* name;
+    const char* mode;  // store_writer's second argument, or nullptr
+    int runs;
+};
+
+TEST(store_kill, every_acknowledged_set_survives_sigkill) {
+    const char* bin_dir = std::getenv("QM_BIN_DIR");
+    if (!bin_dir) GTEST_SKIP() << "QM_BIN_DIR is not set (the build folder that holds store_writer)";
+    const fs::path program = fs::path(bin_dir) / "store_writer";
+    ASSERT_TRUE(fs::exists(program)) << "store_writer is missing from QM_BIN_DIR";
+    const kill_case cases[] = {
+        {"the game's settings", nullptr, 240},
+        // Files of a few records and a fold every millisecond: most kills
+        // land while the background thread folds, checkpoints, deletes a
+        // file it has folded or makes the next one.
+        {"killed while folding", "--busy-folding", 160},
+    };
+    for (const kill_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        ASSERT_FALSE(dir.path().empty());
+        kill_often(program, dir.path() / "save" / "progress.db", c.mode, c.runs);
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/backends/sqlite_store.hpp"
+#include "platform/backends/store_journal.hpp"
 #include "platform/log.hpp"
 #include "platform/store.hpp"
 
@@ -202,12 +203,14 @@ TEST(sqlite_store, creates_missing_folders_and_keeps_many_keys_across_reopen) {
     EXPECT_EQ(opened.store->get_int("key.2999"), 2999 * 7);
 }
 
-// A loop of sets leaves the background checkpoint no gap to finish in; the
-// WAL must still stop growing (4096 pages of 4 KiB plus frame headers).
-TEST(sqlite_store, wal_stays_bounded_under_a_tight_loop_of_sets) {
+// Commit per set (the store_bench comparison): a loop of sets leaves the
+// background checkpoint no gap to finish in; the WAL must still stop
+// growing (4096 pages of 4 KiB plus frame headers).
+TEST(sqlite_store, commit_per_set_wal_stays_bounded_under_a_tight_loop_of_sets) {
     temp_dir dir;
     const fs::path file = dir.path() / "progress.db";
-    std::unique_ptr<qm::store> s = qm::open_sqlite_store(file.string());
+    std::unique_ptr<qm::store> s =
+        qm::open_sqlite_store_with_status(file.string(), {.saving = qm::store_saving::commit_per_set}).store;
     for (int i = 0; i < 6000; ++i) s->set_int("k" + std::to_string(i % 32), i);
     EXPECT_LE(fs::file_size(file.string() + "-wal"), uintmax_t(4100) * (4096 + 24));
     EXPECT_EQ(s->get_int("k" + std::to_string(5999 % 32)), 5999);
@@ -247,6 +250,28 @@ void run_sql(const fs::path& file, const char* sql) {
 }
 
 void truncate_to(const fs::path& file, uintmax_t size) { fs::resize_file(file, size); }
+
+// The value column of a key, as text, read straight from the database file.
+std::string query_value(const fs::path& file, const std::string& key) {
+    sqlite3* db = nullptr;
+    std::string text = "(no such row)";
+    if (sqlite3_open(file.string().c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM progress WHERE key = ?1", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(s) == SQLITE_ROW) text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return text;
+}
+
+std::vector<std::string> journal_files(const fs::path& file) {
+    std::vector<std::string> names;
+    for (const qm::journal::file& f : qm::journal::list_files(file.string()))
+        names.push_back(fs::path(f.path).filename().string());
+    return names;
+}
 
 struct damage_case {
     const char* name;
@@ -470,15 +495,17 @@ TEST(sqlite_store_damaged, a_second_damage_keeps_the_first_backup) {
     EXPECT_EQ(read_bytes(dir.path() / second), garbage(2, 4096));
 }
 
-// A WAL left next to a damaged file belongs to it: it must move along, or
-// SQLite would replay the old pages into the fresh file.
-TEST(sqlite_store_damaged, its_wal_moves_along) {
+// A WAL and journal files left next to a damaged file belong to it: they
+// must move along, or their sets would be replayed into the fresh file.
+TEST(sqlite_store_damaged, its_wal_and_journal_move_along) {
     temp_dir dir;
     const fs::path file = dir.path() / "progress.db";
     const fs::path saved_wal = dir.path() / "saved-wal";
     make_store(file, 2000);  // checkpointed into the main file on close
     {
-        std::unique_ptr<qm::store> s = qm::open_sqlite_store(file.string());
+        // Committing each set puts it in the WAL at once.
+        std::unique_ptr<qm::store> s =
+            qm::open_sqlite_store_with_status(file.string(), {.saving = qm::store_saving::commit_per_set}).store;
         for (int i = 0; i < 50; ++i) s->set_int("key." + std::to_string(i), i);
         fs::copy_file(file.string() + "-wal", saved_wal);  // a WAL of sets not yet checkpointed
     }
@@ -486,6 +513,9 @@ TEST(sqlite_store_damaged, its_wal_moves_along) {
     write_bytes(file, garbage(3, size_t(fs::file_size(file))));
     fs::copy_file(saved_wal, file.string() + "-wal", fs::copy_options::overwrite_existing);
     write_bytes(file.string() + "-shm", garbage(4, 32768));  // a stray index of the WAL
+    std::string journal(qm::journal::kHeader);  // sets of the damaged file, not yet in it
+    qm::journal::append_record(journal, "key.7", int32_t(700));
+    write_bytes(qm::journal::file_path(file.string(), 3), journal);
     quiet_notices quiet;
 
     fs::remove(file.string() + ".backup-1");  // the last start's copy would be restored instead
@@ -493,6 +523,8 @@ TEST(sqlite_store_damaged, its_wal_moves_along) {
     ASSERT_EQ(opened.status, qm::store_open_status::replaced_damaged);
     EXPECT_TRUE(fs::exists(dir.path() / (opened.backup_name + "-wal")));
     EXPECT_FALSE(fs::exists(dir.path() / (opened.backup_name + "-shm"))) << "an index is no part of the backup";
+    EXPECT_EQ(read_bytes(dir.path() / (opened.backup_name + ".journal-3")), journal);
+    EXPECT_FALSE(fs::exists(qm::journal::file_path(file.string(), 3)));
     EXPECT_TRUE(opened.store->keys().empty());
     opened.store.reset();
     EXPECT_TRUE(qm::open_sqlite_store(file.string())->keys().empty());
@@ -545,10 +577,11 @@ TEST(sqlite_store_unusable, falls_back_to_memory_with_one_notice) {
     }
 }
 
-// Another process holding the write lock past the busy budget makes a set
-// fail at run time: one notice, save_problem says so, the values stay in
-// memory, and the next set after the lock is gone saves them all.
-TEST(sqlite_store_unusable, a_failing_set_keeps_the_values_and_the_next_set_saves_them) {
+// Another process holding the database's write lock (a tool, say) must not
+// stall a set nor fail it: the set is in the journal, and the values reach
+// the database once the lock is gone. Before the journal such a set waited
+// out the busy budget (a second) and was then reported as not saved.
+TEST(sqlite_store_unusable, another_process_holding_the_write_lock_neither_fails_a_set_nor_loses_it) {
     temp_dir dir;
     const fs::path file = dir.path() / "progress.db";
     std::unique_ptr<qm::store> s = qm::open_sqlite_store(file.string());
@@ -558,24 +591,17 @@ TEST(sqlite_store_unusable, a_failing_set_keeps_the_values_and_the_next_set_save
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     quiet_notices quiet;
 
-    s->set_int("gold", 2);  // waits out the busy budget, then keeps the value in memory
-    EXPECT_EQ(s->get_int("gold"), 2);
-    EXPECT_NE(s->save_problem(), "");
-    std::vector<std::string> lines = qm::log::take_all();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("could not save progress"), std::string::npos) << lines[0];
+    s->set_int("gold", 2);
+    s->set_float("speed", 1.5f);
+    EXPECT_EQ(s->save_problem(), "");
+    EXPECT_TRUE(qm::log::take_all().empty());
 
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    s->set_float("speed", 1.5f);
-    EXPECT_EQ(s->save_problem(), "");
-    lines = qm::log::take_all();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("saved again"), std::string::npos) << lines[0];
     s.reset();
-    std::unique_ptr<qm::store> again = qm::open_sqlite_store(file.string());
-    EXPECT_EQ(again->get_int("gold"), 2);
-    EXPECT_EQ(again->get_float("speed"), 1.5f);
+    EXPECT_TRUE(journal_files(file).empty()) << "folded on closing";
+    EXPECT_EQ(query_value(file, "gold"), "2");
+    EXPECT_EQ(query_value(file, "speed"), "1.5");
 }
 
 // A full disk during play, made with a file size limit of one byte: every

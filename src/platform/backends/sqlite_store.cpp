@@ -3,53 +3,62 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/log.hpp"
+#include "store_journal.hpp"
 
 namespace qm {
 namespace {
 namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
 
-// How long a set may wait for the write lock, which only the checkpointer's
-// rewind commit (one fsync, see checkpointer::rewind) or another process
-// writing the same file (a second copy of the game) can hold. Waits poll
-// every kBusyPoll so that a set resumes soon after the lock is free; past
-// kBusyBudget the set fails and the store stops saving.
+// How long an SQLite write may wait for the write lock, which only another
+// process writing the same file (a tool, a second copy of the game) or, with
+// store_saving::commit_per_set, the checkpointer's rewind commit can hold.
+// The setting connection of commit_per_set polls every kBusyPoll so that a
+// set resumes soon after the lock is free.
 constexpr std::chrono::milliseconds kBusyBudget{1000};
 constexpr std::chrono::microseconds kBusyPoll{100};
-// The checkpointer wakes when the WAL reaches kCheckpointPages (~1 MiB at
-// 4 KiB pages), or after kCheckpointPeriod when anything was committed. Its
-// PASSIVE checkpoints take no lock a set needs. Once one has copied the
-// whole WAL, the next commit rewinds the WAL to its start.
+// A checkpoint runs once the WAL reaches kCheckpointPages (~1 MiB at 4 KiB
+// pages): for the journal, after the fold that got it there and whenever a
+// journal file is retired; for commit_per_set, see checkpointer.
 constexpr int kCheckpointPages = 256;
+// commit_per_set only: the checkpointer also wakes after kCheckpointPeriod
+// when anything was committed. Its PASSIVE checkpoint copies everything
+// only if no commit lands while it runs (a few ms, mostly its two fsyncs).
+// Sets that never leave such a gap (a loop of sets) would grow the WAL
+// without end, so at kWalCapPages (~16 MiB) the setting thread checkpoints
+// inline, the way SQLite's automatic checkpoint does every 1000 pages: that
+// set stalls, and the WAL never passes this size.
 constexpr std::chrono::seconds kCheckpointPeriod{30};
-// A PASSIVE checkpoint copies everything only if no commit lands while it
-// runs (a few ms, mostly its two fsyncs). Sets that never leave such a gap
-// (a loop of sets, not a game at 60 frames per second) would grow the WAL
-// without end, so at this many pages (~16 MiB) the setting thread waits for
-// any checkpoint the thread is running and then checkpoints inline, the way
-// SQLite's automatic checkpoint does every 1000 pages: that set stalls (one
-// in ~4000 of such a loop), and the WAL never passes this size. No journal_size_limit:
-// cutting a large WAL back is an ftruncate inside a set (25-80 ms measured
-// here), so the file keeps its largest size instead.
 constexpr int kWalCapPages = 4096;
+// A fold that keeps failing this long (another process holding the write
+// lock, a full disk) is logged once; the sets stay in the journal meanwhile.
+constexpr std::chrono::seconds kFoldFailureReport{10};
 
 constexpr int kKindInt = 0;
 constexpr int kKindFloat = 1;
@@ -58,15 +67,20 @@ constexpr std::string_view kNanText = "nan";
 
 // The layout of format version 1. WITHOUT ROWID keeps each key once; `value`
 // has no declared type, so INTEGER and REAL values stay as bound.
+// journal_position is how far the journal is folded in: the journal file's
+// number and the bytes of it folded. Saves written before the journal have
+// no such table; the first fold adds it (an older game ignores it).
 constexpr int kSchemaVersion = 1;
-constexpr const char* kCreateSchema =
-    "BEGIN IMMEDIATE;"
-    "CREATE TABLE progress(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value NOT NULL)"
-    " WITHOUT ROWID;"
-    "PRAGMA user_version = 1;"
-    "COMMIT;";
-constexpr const char* kRewriteVersion = "PRAGMA user_version = 1";  // kSchemaVersion again
+constexpr const char* kCreateProgress =
+    "CREATE TABLE progress(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value NOT NULL) WITHOUT ROWID";
+constexpr const char* kCreatePosition =
+    "CREATE TABLE IF NOT EXISTS journal_position(id INTEGER PRIMARY KEY CHECK (id = 1),"
+    " file INTEGER NOT NULL, bytes INTEGER NOT NULL)";
 constexpr const char* kUpsert = "INSERT OR REPLACE INTO progress(key, kind, value) VALUES(?1, ?2, ?3)";
+constexpr const char* kSetPosition = "INSERT OR REPLACE INTO journal_position(id, file, bytes) VALUES(1, ?1, ?2)";
+constexpr const char* kRewriteVersion = "PRAGMA user_version = 1";  // kSchemaVersion again
+// Positions past this are not ones this store wrote (it counts up from 1).
+constexpr int64_t kLargestPosition = int64_t(1) << 62;
 
 struct db_closer {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -135,28 +149,26 @@ db_ptr open_connection(const std::string& path, int flags) {
     return db;
 }
 
-// Durability: synchronous=NORMAL in WAL mode. A commit then write()s its
-// pages into the WAL and returns without an fsync; the bytes sit in the
-// kernel's page cache, so a killed process loses nothing whose set returned
-// (store_kill_test checks this). Only an OS crash or power loss can drop the
-// last commits, and even then the file opens (WAL frames carry checksums).
-// synchronous=FULL also survives power loss by fsyncing the WAL on every
-// commit. Measured with store_bench here (ext4 on a shared virtual disk):
-// NORMAL sets take ~0.02 ms (p99 ~0.05-0.15 ms); FULL sets ~0.15-0.45 ms
-// median, and the fsync makes the slow ones 2.5-130 ms depending on what
-// else uses the disk. That is over the 2 ms a set may take, and phones and
-// spinning disks are slower still. Progress lost to a power cut is the last
-// seconds of play; a stalled frame is felt every time. So NORMAL.
-void configure(sqlite3* db, const sqlite_store_tuning& tuning) {
+// Both ways of saving run synchronous=NORMAL: a commit write()s its pages
+// into the WAL without an fsync, so it survives a killed process and only
+// an OS crash or power loss can drop the last commits (WAL frames carry
+// checksums, so the file opens either way). synchronous=FULL would fsync
+// each commit: measured with store_bench on this project's first machine,
+// that made a set 0.15-0.45 ms and its slow ones 2.5-130 ms, far over a
+// frame's budget, for the last seconds of play in a power cut.
+void configure(sqlite3* db) {
     // Reading the header here is also what reports a file of garbage.
     if (query_text(db, "PRAGMA journal_mode=WAL") != "wal")
         throw open_error(false, "cannot keep a write-ahead log next to it");
-    exec(db, tuning.sync_full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
-    if (tuning.background_checkpoint) exec(db, "PRAGMA wal_autocheckpoint=0");
+    exec(db, "PRAGMA synchronous=NORMAL");
+    exec(db, "PRAGMA wal_autocheckpoint=0");  // each way checkpoints on its own thread
 }
 
-void check_layout(sqlite3* db) {
-    stmt_ptr s = prepare(db, "SELECT name, pk FROM pragma_table_info('progress') ORDER BY cid");
+// The columns of `table` as "name name* ..." (* marks the primary key);
+// empty when there is no such table.
+std::string columns_of(sqlite3* db, const char* table) {
+    stmt_ptr s = prepare(db, "SELECT name, pk FROM pragma_table_info(?1) ORDER BY cid");
+    sqlite3_bind_text(s.get(), 1, table, -1, SQLITE_STATIC);
     std::string columns;
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
@@ -165,7 +177,7 @@ void check_layout(sqlite3* db) {
         columns += sqlite3_column_int(s.get(), 1) ? "* " : " ";
     }
     check(db, rc);
-    if (columns != "key* kind value ") damaged("unexpected table layout");
+    return columns;
 }
 
 void check_or_create_schema(sqlite3* db) {
@@ -173,12 +185,34 @@ void check_or_create_schema(sqlite3* db) {
     const int64_t version = query_int(db, "PRAGMA user_version");
     const int64_t objects = query_int(db, "SELECT count(*) FROM sqlite_master");
     if (version == 0 && objects == 0) {  // new, or its creator was killed before the first commit
-        exec(db, kCreateSchema);
+        exec(db, (std::string("BEGIN IMMEDIATE;") + kCreateProgress + ";" + kCreatePosition + ";" + kRewriteVersion +
+                  ";COMMIT;")
+                     .c_str());
         return;
     }
     if (version == 0) damaged("not a progress file");
     if (version != kSchemaVersion) damaged("unknown format version " + std::to_string(version));
-    check_layout(db);
+    if (columns_of(db, "progress") != "key* kind value ") damaged("unexpected table layout");
+    const std::string position = columns_of(db, "journal_position");
+    if (!position.empty() && position != "id* file bytes ") damaged("unexpected table layout");
+}
+
+struct journal_position {
+    int64_t file = 0;   // number of the journal file; 0: none folded yet
+    int64_t bytes = 0;  // bytes of that file in the database, header included
+    auto operator<=>(const journal_position&) const = default;
+};
+
+journal_position read_position(sqlite3* db) {
+    if (columns_of(db, "journal_position").empty()) return {};
+    stmt_ptr s = prepare(db, "SELECT file, bytes FROM journal_position WHERE id = 1");
+    const int rc = sqlite3_step(s.get());
+    check(db, rc);
+    if (rc != SQLITE_ROW) return {};
+    const journal_position p{sqlite3_column_int64(s.get(), 0), sqlite3_column_int64(s.get(), 1)};
+    if (p.file < 0 || p.bytes < 0 || p.file > kLargestPosition || p.bytes > kLargestPosition)
+        damaged("unreadable journal position");
+    return p;
 }
 
 std::optional<memory_store::value> decode(int64_t kind, sqlite3_stmt* s, int col) {
@@ -222,7 +256,150 @@ memory_store read_all(sqlite3* db, std::vector<std::string>& unreadable) {
     return cache;
 }
 
-// Owns a second connection and the thread that checkpoints the WAL through
+using row = std::pair<std::string_view, const memory_store::value*>;
+
+// The connection that writes rows, with its statements. Used by one thread
+// at a time: the opening thread, then the setting thread (commit_per_set)
+// or the folding thread (journal).
+class progress_writer {
+public:
+    explicit progress_writer(db_ptr db) : db_(std::move(db)), upsert_(prepare(db_.get(), kUpsert, SQLITE_PREPARE_PERSISTENT)) {}
+
+    sqlite3* db() const { return db_.get(); }
+    /// The SQLite result code of the last write that failed.
+    int last_error() const { return last_error_; }
+
+    /// One row as its own transaction; empty when written, else why not.
+    std::string put(std::string_view key, const memory_store::value& v) { return upsert(key, v); }
+
+    /// The rows and, when given, the journal position, in one transaction.
+    std::string put_all(const std::vector<row>& rows, const journal_position* position) {
+        if (sqlite3_exec(db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
+        std::string why;
+        for (const auto& [key, v] : rows)
+            if (!(why = upsert(key, *v)).empty()) break;
+        if (why.empty() && position) why = set_position(*position);
+        if (why.empty() && sqlite3_exec(db(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) why = failed();
+        if (!why.empty()) sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return why;
+    }
+
+private:
+    std::string failed() {
+        last_error_ = sqlite3_extended_errcode(db());
+        return one_line(sqlite3_errmsg(db()));
+    }
+
+    int bind_value(sqlite3_stmt* s, const memory_store::value& v) {
+        if (const auto* i = std::get_if<int32_t>(&v)) {
+            const int rc = sqlite3_bind_int(s, 2, kKindInt);
+            return rc == SQLITE_OK ? sqlite3_bind_int(s, 3, *i) : rc;
+        }
+        const float f = std::get<float>(v);
+        int rc = sqlite3_bind_int(s, 2, kKindFloat);
+        if (rc != SQLITE_OK) return rc;
+        return std::isnan(f) ? sqlite3_bind_text(s, 3, kNanText.data(), int(kNanText.size()), SQLITE_STATIC)
+                             : sqlite3_bind_double(s, 3, double(f));
+    }
+
+    std::string upsert(std::string_view key, const memory_store::value& v) {
+        sqlite3_stmt* s = upsert_.get();
+        // A default string_view has no data pointer, which SQLite would bind as NULL.
+        int rc = sqlite3_bind_text(s, 1, key.empty() ? "" : key.data(), int(key.size()), SQLITE_STATIC);
+        if (rc == SQLITE_OK) rc = bind_value(s, v);
+        if (rc == SQLITE_OK) rc = sqlite3_step(s);
+        const std::string why = rc == SQLITE_DONE ? "" : failed();
+        sqlite3_reset(s);
+        return why;
+    }
+
+    // The table is made on first use: saves from before the journal lack it.
+    std::string set_position(const journal_position& p) {
+        if (!set_position_) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_exec(db(), kCreatePosition, nullptr, nullptr, nullptr) != SQLITE_OK ||
+                sqlite3_prepare_v3(db(), kSetPosition, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+                return failed();
+            set_position_.reset(s);
+        }
+        sqlite3_stmt* s = set_position_.get();
+        sqlite3_bind_int64(s, 1, p.file);
+        sqlite3_bind_int64(s, 2, p.bytes);
+        const std::string why = sqlite3_step(s) == SQLITE_DONE ? "" : failed();
+        sqlite3_reset(s);
+        return why;
+    }
+
+    db_ptr db_;
+    stmt_ptr upsert_;
+    stmt_ptr set_position_;
+    int last_error_ = SQLITE_OK;
+};
+
+// What both ways of saving share: reads come from memory, and a value that
+// could not be saved waits in unsaved_ until a later set saves it and all
+// the others in one go.
+class saving_store : public store {
+public:
+    explicit saving_store(memory_store cache) : cache_(std::move(cache)) {}
+
+    bool has(std::string_view key) const override { return cache_.has(key); }
+    int32_t get_int(std::string_view key, int32_t fallback) const override { return cache_.get_int(key, fallback); }
+    float get_float(std::string_view key, float fallback) const override { return cache_.get_float(key, fallback); }
+    void set_int(std::string_view key, int32_t v) override { save(key, v); }
+    void set_float(std::string_view key, float v) override { save(key, v); }
+    std::vector<std::string> keys() const override { return cache_.keys(); }
+    std::string save_problem() const override { return problem_; }
+
+protected:
+    using key_set = std::set<std::string, std::less<>>;
+    /// Saves one value; empty when it is saved, else one line on why not.
+    virtual std::string write_one(std::string_view key, const memory_store::value& v) = 0;
+    /// Saves the values of `keys` (all in cache()) at once: all or none.
+    virtual std::string write_all(const key_set& keys) = 0;
+
+    const memory_store& cache() const { return cache_; }
+
+private:
+    void save(std::string_view key, memory_store::value v) {
+        const bool changed = cache_.put(key, v);
+        if (!changed && unsaved_.empty()) return;  // unchanged values are already saved
+        if (unsaved_.empty()) {
+            const std::string why = write_one(key, v);
+            if (why.empty()) return;
+            unsaved_.emplace(key);
+            saving_failed(why);
+            return;
+        }
+        unsaved_.emplace(key);
+        if (const std::string why = write_all(unsaved_); !why.empty()) {
+            saving_failed(why);
+            return;
+        }
+        unsaved_.clear();
+        problem_.clear();
+        log::notice("progress is saved again");
+    }
+
+    void saving_failed(const std::string& why) {
+        if (problem_.empty())
+            log::notice("could not save progress (" + why + "); keeping it in memory and trying again with each change");
+        problem_ = "progress is not saved (" + why + ")";
+    }
+
+    memory_store cache_;  // every key and value; all reads come from here
+    key_set unsaved_;     // keys whose values are not saved yet
+    std::string problem_;  // why they are not (empty: all saved)
+};
+
+std::vector<row> rows_of(const std::set<std::string, std::less<>>& keys, const memory_store& cache) {
+    std::vector<row> rows;
+    for (const std::string& key : keys)
+        if (const memory_store::value* v = cache.find(key)) rows.emplace_back(key, v);
+    return rows;
+}
+
+// commit_per_set: owns a second connection and the thread that checkpoints the WAL through
 // it (see kCheckpointPages and kWalCapPages). The setting connection never
 // holds a read transaction open, so nothing keeps a checkpoint from copying
 // everything.
@@ -323,15 +500,15 @@ private:
     std::thread thread_;  // last: starts once the members it uses exist
 };
 
-std::unique_ptr<checkpointer> start_checkpointer(const std::string& path, const sqlite_store_tuning& tuning) {
+std::unique_ptr<checkpointer> start_checkpointer(const std::string& path) {
     db_ptr db = open_connection(path, SQLITE_OPEN_READWRITE);
-    exec(db.get(), tuning.sync_full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+    exec(db.get(), "PRAGMA synchronous=NORMAL");
     exec(db.get(), "PRAGMA wal_autocheckpoint=0");  // its rewind commits must not checkpoint inline
     query_int(db.get(), "PRAGMA user_version");     // a first read attaches the connection to the WAL
     return std::make_unique<checkpointer>(std::move(db));
 }
 
-// Busy handler of the setting connection (see kBusyPoll).
+// Busy handler of the setting connection of commit_per_set (see kBusyPoll).
 struct busy_wait {
     static int retry(void* self, int attempt) {
         auto& w = *static_cast<busy_wait*>(self);
@@ -344,114 +521,405 @@ struct busy_wait {
     std::chrono::steady_clock::time_point since;
 };
 
-class sqlite_store final : public store {
+// store_saving::commit_per_set: each set is an autocommit statement on the
+// setting thread; a background thread checkpoints the WAL.
+class commit_store final : public saving_store {
 public:
-    sqlite_store(db_ptr db, memory_store cache, const std::string& path, const sqlite_store_tuning& tuning)
-        : cache_(std::move(cache)), db_(std::move(db)) {
-        sqlite3_busy_handler(db_.get(), &busy_wait::retry, &busy_);
-        sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-        upsert_ = prepare(db_.get(), kUpsert, SQLITE_PREPARE_PERSISTENT);
-        if (!tuning.background_checkpoint) return;
+    commit_store(progress_writer writer, memory_store cache, const std::string& path)
+        : saving_store(std::move(cache)), writer_(std::move(writer)) {
+        sqlite3_busy_handler(writer_.db(), &busy_wait::retry, &busy_);
         try {
-            checkpointer_ = start_checkpointer(path, tuning);
-            sqlite3_wal_hook(db_.get(), &checkpointer::on_commit, checkpointer_.get());
+            checkpointer_ = start_checkpointer(path);
+            sqlite3_wal_hook(writer_.db(), &checkpointer::on_commit, checkpointer_.get());
         } catch (const open_error& e) {
             log::info(std::string("progress store: checkpoints run inside sets (") + e.what() + ")");
-            exec(db_.get(), "PRAGMA wal_autocheckpoint=1000");
+            exec(writer_.db(), "PRAGMA wal_autocheckpoint=1000");
         }
     }
-    sqlite_store(const sqlite_store&) = delete;
-    sqlite_store& operator=(const sqlite_store&) = delete;
-    ~sqlite_store() override {
-        if (db_) sqlite3_wal_hook(db_.get(), nullptr, nullptr);
-    }
+    commit_store(const commit_store&) = delete;
+    commit_store& operator=(const commit_store&) = delete;
+    ~commit_store() override { sqlite3_wal_hook(writer_.db(), nullptr, nullptr); }
 
-    bool has(std::string_view key) const override { return cache_.has(key); }
-    int32_t get_int(std::string_view key, int32_t fallback) const override { return cache_.get_int(key, fallback); }
-    float get_float(std::string_view key, float fallback) const override { return cache_.get_float(key, fallback); }
-    void set_int(std::string_view key, int32_t v) override { save(key, v); }
-    void set_float(std::string_view key, float v) override { save(key, v); }
-    std::vector<std::string> keys() const override { return cache_.keys(); }
-    std::string save_problem() const override { return problem_; }
+protected:
+    std::string write_one(std::string_view key, const memory_store::value& v) override { return writer_.put(key, v); }
+    std::string write_all(const key_set& keys) override { return writer_.put_all(rows_of(keys, cache()), nullptr); }
 
 private:
-    int bind_value(sqlite3_stmt* s, const memory_store::value& v) {
-        if (const auto* i = std::get_if<int32_t>(&v)) {
-            const int rc = sqlite3_bind_int(s, 2, kKindInt);
-            return rc == SQLITE_OK ? sqlite3_bind_int(s, 3, *i) : rc;
-        }
-        const float f = std::get<float>(v);
-        int rc = sqlite3_bind_int(s, 2, kKindFloat);
-        if (rc != SQLITE_OK) return rc;
-        return std::isnan(f) ? sqlite3_bind_text(s, 3, kNanText.data(), int(kNanText.size()), SQLITE_STATIC)
-                             : sqlite3_bind_double(s, 3, double(f));
-    }
-
-    // One autocommit statement: its own transaction, committed on return.
-    // While saving fails (a full disk, a file turned read-only) the values
-    // wait in unsaved_ and every set tries them all again in one transaction.
-    void save(std::string_view key, memory_store::value v) {
-        const bool changed = cache_.put(key, v);
-        if (!db_ || (!changed && unsaved_.empty())) return;  // unchanged values are already on disk
-        if (unsaved_.empty()) {
-            const std::string why = upsert(key, v);
-            if (why.empty()) return;
-            unsaved_.emplace(key);
-            saving_failed(why);
-            return;
-        }
-        unsaved_.emplace(key);
-        retry();
-    }
-
-    // The bound statement's result: empty when the row is written.
-    std::string upsert(std::string_view key, const memory_store::value& v) {
-        sqlite3_stmt* s = upsert_.get();
-        // A default string_view has no data pointer, which SQLite would bind as NULL.
-        int rc = sqlite3_bind_text(s, 1, key.empty() ? "" : key.data(), int(key.size()), SQLITE_STATIC);
-        if (rc == SQLITE_OK) rc = bind_value(s, v);
-        if (rc == SQLITE_OK) rc = sqlite3_step(s);
-        const std::string why = rc == SQLITE_DONE ? "" : one_line(sqlite3_errmsg(db_.get()));
-        sqlite3_reset(s);
-        return why;
-    }
-
-    void retry() {
-        std::string why;
-        if (sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            saving_failed(one_line(sqlite3_errmsg(db_.get())));
-            return;
-        }
-        for (const std::string& key : unsaved_) {
-            if (const memory_store::value* v = cache_.find(key)) why = upsert(key, *v);
-            if (!why.empty()) break;
-        }
-        if (why.empty() && sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            why = one_line(sqlite3_errmsg(db_.get()));
-        if (!why.empty()) {
-            sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-            saving_failed(why);
-            return;
-        }
-        unsaved_.clear();
-        problem_.clear();
-        log::notice("progress is saved again");
-    }
-
-    void saving_failed(const std::string& why) {
-        if (problem_.empty())
-            log::notice("could not save progress (" + why + "); keeping it in memory and trying again with each change");
-        problem_ = "progress is not saved (" + why + ")";
-    }
-
-    memory_store cache_;  // every key and value; all reads come from here
-    std::set<std::string, std::less<>> unsaved_;  // keys whose values are not on disk yet
-    std::string problem_;                          // why they are not (empty: all saved)
-    busy_wait busy_;      // outlives db_, which points to it
-    db_ptr db_;
-    stmt_ptr upsert_;
-    std::unique_ptr<checkpointer> checkpointer_;  // destroyed first: it must stop before db_ closes
+    busy_wait busy_;  // outlives writer_, whose connection points to it
+    progress_writer writer_;
+    std::unique_ptr<checkpointer> checkpointer_;  // destroyed first: it must stop before the connection closes
 };
+
+// ---- the journal (store_saving::journal; see sqlite_store.hpp) -------------
+
+// The setting thread publishes how far its writes reach as one 64-bit word:
+// the index of its journal file in this session (0 = the first) above the
+// file's length. 2^24 files of up to 1 TiB each.
+constexpr int kIndexShift = 40;
+constexpr uint64_t kOffsetMask = (uint64_t(1) << kIndexShift) - 1;
+constexpr uint64_t kMaxIndex = (uint64_t(1) << (64 - kIndexShift)) - 1;
+constexpr uint64_t kHeaderBytes = journal::kHeader.size();
+
+// The one line a failed write gives the player.
+std::string write_problem(int err) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return "the disk is full";
+        case EROFS: return "the disk is read-only";
+        default: return one_line(std::strerror(err));
+    }
+}
+
+bool write_all_at(int fd, std::string_view bytes, uint64_t offset, int& err) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(offset + done));
+        if (n > 0) {
+            done += size_t(n);
+        } else if (n == 0 || errno != EINTR) {
+            err = n == 0 ? ENOSPC : errno;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool read_all_at(int fd, std::string& out, uint64_t offset, size_t size) {
+    out.resize(size);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out.data() + done, size - done, off_t(offset + done));
+        if (n > 0)
+            done += size_t(n);
+        else if (n == 0 || errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// Makes the journal file `number` (or the next free number past it, which
+// `number` then holds) with its header: the descriptor, or -1 with `err`.
+int make_journal_file(const std::string& save, uint64_t& number, int& err) {
+    for (int tries = 0; tries < 1000; ++tries, ++number) {
+        const std::string path = journal::file_path(save, number);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            err = errno;
+            return -1;
+        }
+        if (write_all_at(fd, journal::kHeader, 0, err)) return fd;
+        ::close(fd);
+        ::unlink(path.c_str());
+        return -1;
+    }
+    err = EEXIST;
+    return -1;
+}
+
+// The background half of the journal. It owns the database connection and
+// every journal file of the session: it folds the records the setting
+// thread has published into the database, keeps the next file ready for the
+// setting thread to move on to, and deletes a file once the fold of its
+// last record has committed and been checkpointed. The setting thread only
+// reads the atomics published_ and spare_ and writes into a file this
+// thread made; it never waits for this one.
+class journal_folder {
+public:
+    /// Makes the session's first journal file, number `first_number`.
+    /// Throws open_error when it cannot.
+    journal_folder(progress_writer writer, std::string save, uint64_t first_number, std::chrono::milliseconds period)
+        : writer_(std::move(writer)), save_(std::move(save)), period_(period) {
+        int err = 0;
+        const int fd = make_journal_file(save_, first_number, err);
+        if (fd < 0) throw open_error(false, "cannot keep a journal next to it (" + write_problem(err) + ")");
+        files_.push_back({first_number, 0, fd, kHeaderBytes, kHeaderBytes});
+        published_.store(kHeaderBytes, std::memory_order_relaxed);
+        sqlite3_wal_hook(writer_.db(), &journal_folder::on_commit, this);
+        thread_ = std::thread([this] { run(); });
+    }
+    journal_folder(const journal_folder&) = delete;
+    journal_folder& operator=(const journal_folder&) = delete;
+    /// Folds what is left, then removes the files if all of it is in.
+    ~journal_folder() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+        sqlite3_wal_hook(writer_.db(), nullptr, nullptr);
+    }
+
+    /// The session's first file; sets start writing at kHeaderBytes.
+    int first_fd() const { return files_.front().fd; }
+    /// Setting thread, after each write that succeeded: its file `index`
+    /// of this session now holds `end` bytes of whole records.
+    void publish(uint64_t index, uint64_t end) { published_.store(index << kIndexShift | end, std::memory_order_release); }
+    /// Setting thread: the next file (index: its last one plus one), or -1
+    /// while none is ready. Empty past its header.
+    int take_spare() { return spare_.exchange(-1, std::memory_order_acq_rel); }
+
+private:
+    struct file {
+        uint64_t number;  // in its name
+        uint64_t index;   // in this session
+        int fd;
+        uint64_t folded;   // bytes of it in the database
+        uint64_t reached;  // bytes of it read by the fold under way
+    };
+
+    static int on_commit(void* self, sqlite3*, const char*, int wal_pages) {
+        static_cast<journal_folder*>(self)->wal_pages_ = wal_pages;
+        return SQLITE_OK;
+    }
+
+    void run() {
+        keep_spare();
+        std::unique_lock lock(m_);
+        for (;;) {
+            const bool stopping = cv_.wait_for(lock, period_, [this] { return stop_; });
+            lock.unlock();
+            const bool all_in = fold();
+            if (stopping) {
+                finish(all_in);
+                return;
+            }
+            keep_spare();
+            lock.lock();
+        }
+    }
+
+    // Folds every published record not yet in the database, then retires
+    // the files the setting thread has left. True when all is in.
+    bool fold() {
+        const uint64_t published = published_.load(std::memory_order_acquire);
+        const uint64_t current = published >> kIndexShift, end = published & kOffsetMask;
+        values_.clear();
+        journal_position to;
+        for (file& f : files_) {
+            if (f.index > current) break;
+            // A file the setting thread has moved on from is read to its last
+            // whole record: past it there can only be a write that failed.
+            uint64_t limit = end;
+            if (f.index < current) {
+                struct stat st{};
+                if (::fstat(f.fd, &st) != 0) return failed(one_line(std::strerror(errno)));
+                limit = uint64_t(st.st_size);
+            }
+            f.reached = f.folded;
+            if (limit > f.folded) {
+                if (!read_all_at(f.fd, buffer_, f.folded, size_t(limit - f.folded)))
+                    return failed("cannot read the journal");
+                journal::read_result r = journal::read_records(buffer_);
+                for (journal::record& rec : r.records) values_.insert_or_assign(std::move(rec.key), rec.value);
+                f.reached = f.folded + r.end;
+            }
+            to = {int64_t(f.number), int64_t(f.reached)};
+        }
+        if (!values_.empty()) {
+            std::vector<row> rows;
+            rows.reserve(values_.size());
+            for (const auto& [key, v] : values_) rows.emplace_back(key, &v);
+            if (const std::string why = writer_.put_all(rows, &to); !why.empty()) return failed(why);
+        }
+        for (file& f : files_)
+            if (f.index <= current) f.folded = f.reached;
+        succeeded();
+        const bool retiring = files_.front().index < current;
+        if (!retiring && wal_pages_ < kCheckpointPages) return true;
+        // The checkpoint fsyncs the folds into the database file, so that
+        // not even a power cut can take back what the deleted files held.
+        if (!checkpoint()) return true;  // all in all the same; the files go after a later checkpoint
+        while (files_.front().index < current) {
+            close_and_remove(files_.front());
+            files_.pop_front();
+        }
+        return true;
+    }
+
+    bool checkpoint() {
+        const int rc = sqlite3_wal_checkpoint_v2(writer_.db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (rc != SQLITE_OK) return failed(one_line(sqlite3_errmsg(writer_.db())));
+        wal_pages_ = 0;
+        return true;
+    }
+
+    // Once the setting thread has taken the spare (and published that it
+    // writes there), the next one is made.
+    void keep_spare() {
+        if (spare_.load(std::memory_order_acquire) >= 0) return;
+        const uint64_t current = published_.load(std::memory_order_acquire) >> kIndexShift;
+        const file& last = files_.back();
+        if (last.index > current || last.index >= kMaxIndex) return;
+        uint64_t number = last.number + 1;
+        int err = 0;
+        const int fd = make_journal_file(save_, number, err);
+        if (fd < 0) return;  // a full disk: the setting thread stays on its file, and this tries again
+        files_.push_back({number, last.index + 1, fd, kHeaderBytes, kHeaderBytes});
+        spare_.store(fd, std::memory_order_release);
+    }
+
+    // With everything folded and checkpointed the files go (the spare
+    // too); otherwise they stay for the next start to replay, except a
+    // spare never written to.
+    void finish(bool all_in) {
+        const bool remove_all = all_in && checkpoint();
+        const int spare = spare_.load(std::memory_order_acquire);
+        for (const file& f : files_) {
+            if (remove_all || f.fd == spare)
+                close_and_remove(f);
+            else
+                ::close(f.fd);
+        }
+        files_.clear();
+    }
+
+    void close_and_remove(const file& f) {
+        ::close(f.fd);
+        ::unlink(journal::file_path(save_, f.number).c_str());
+    }
+
+    bool failed(const std::string& why) {
+        const auto now = clock_type::now();
+        if (!failing_since_) failing_since_ = now;
+        if (!reported_ && now - *failing_since_ >= kFoldFailureReport) {
+            log::info("progress store: could not fold the journal into the database for " +
+                      std::to_string(kFoldFailureReport.count()) + " s (" + why + "); the sets stay in the journal");
+            reported_ = true;
+        }
+        return false;
+    }
+
+    void succeeded() {
+        if (reported_) log::info("progress store: the journal folds into the database again");
+        failing_since_.reset();
+        reported_ = false;
+    }
+
+    progress_writer writer_;
+    const std::string save_;
+    const std::chrono::milliseconds period_;
+    // This thread's alone (and the constructor's, before it starts):
+    std::deque<file> files_;  // by index; the last may be the spare
+    std::map<std::string, memory_store::value, std::less<>> values_;  // one fold's, the last value per key
+    std::string buffer_;
+    int wal_pages_ = 0;
+    std::optional<clock_type::time_point> failing_since_;
+    bool reported_ = false;
+    // Shared with the setting thread, which never waits on them:
+    std::atomic<uint64_t> published_{0};
+    std::atomic<int> spare_{-1};
+    // Shared with the destructor:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool stop_ = false;  // guarded by m_
+    std::thread thread_;
+};
+
+// store_saving::journal, the setting half: each set is one pwrite() at the
+// end of the current journal file.
+class journal_store final : public saving_store {
+public:
+    journal_store(progress_writer writer, memory_store cache, const std::string& path, uint64_t first_file,
+                  const sqlite_store_tuning& tuning)
+        : saving_store(std::move(cache)),
+          folder_(std::move(writer), path, first_file, tuning.fold_period),
+          fd_(folder_.first_fd()),
+          file_bytes_(std::max<uint64_t>(tuning.journal_file_bytes, kHeaderBytes)) {}
+
+protected:
+    std::string write_one(std::string_view key, const memory_store::value& v) override {
+        record_.clear();
+        journal::append_record(record_, key, v);
+        return append();
+    }
+
+    std::string write_all(const key_set& keys) override {
+        record_.clear();
+        for (const std::string& key : keys)
+            if (const memory_store::value* v = cache().find(key)) journal::append_record(record_, key, *v);
+        return append();
+    }
+
+private:
+    // A write that fails leaves offset_ where it was: the next one goes over
+    // what it may have left, and the records are whole up to offset_.
+    std::string append() {
+        if (offset_ >= file_bytes_ && index_ < kMaxIndex) {
+            if (const int fd = folder_.take_spare(); fd >= 0) {
+                fd_ = fd;
+                offset_ = kHeaderBytes;
+                folder_.publish(++index_, offset_);
+            }
+        }
+        if (offset_ + record_.size() > kOffsetMask) return "the journal file is full";
+        int err = 0;
+        if (!write_all_at(fd_, record_, offset_, err)) return write_problem(err);
+        offset_ += record_.size();
+        folder_.publish(index_, offset_);
+        return {};
+    }
+
+    journal_folder folder_;
+    int fd_;              // the file sets go to (the folder's)
+    uint64_t index_ = 0;  // of fd_ in this session
+    uint64_t offset_ = kHeaderBytes;
+    const uint64_t file_bytes_;
+    std::string record_;  // the records of the set under way
+};
+
+// Puts what the journal files hold past the folded position into the
+// database in one transaction, then removes the files read. Returns the
+// number for the session's first journal file: past every file there and
+// past the folded position, so that a new file is never mistaken for one
+// already folded.
+uint64_t replay_journal(progress_writer& writer, const std::string& path) {
+    const journal_position folded = read_position(writer.db());
+    journal_position reached = folded;
+    std::map<std::string, memory_store::value, std::less<>> values;
+    std::vector<std::string> read;  // removed once their values are in
+    uint64_t next = uint64_t(folded.file) + 1;
+    for (const journal::file& f : journal::list_files(path)) {
+        const std::string name = fs::path(f.path).filename().string();
+        if (f.number > uint64_t(kLargestPosition)) {
+            log::info("progress store: left " + name + " alone (not a journal this game wrote)");
+            continue;
+        }
+        next = std::max(next, f.number + 1);
+        std::ifstream in(f.path, std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        if (!in.good() && !in.eof()) throw open_error(false, "cannot read " + name);
+        if (bytes.size() < kHeaderBytes && journal::kHeader.starts_with(bytes)) {
+            read.push_back(f.path);  // cut off while it was being made: holds nothing
+            continue;
+        }
+        if (!std::string_view(bytes).starts_with(journal::kHeader)) {
+            log::info("progress store: left " + name + " alone (not a journal this game can read)");
+            continue;
+        }
+        read.push_back(f.path);
+        if (int64_t(f.number) < folded.file) continue;  // folded already; its removal was lost
+        const uint64_t from = int64_t(f.number) == folded.file ? std::max(uint64_t(folded.bytes), kHeaderBytes)
+                                                               : kHeaderBytes;
+        journal::read_result r = journal::read_records(std::string_view(bytes).substr(std::min<uint64_t>(from, bytes.size())));
+        if (!r.clean) log::info("progress store: ignored a cut-off record at the end of " + name);
+        for (journal::record& rec : r.records) values.insert_or_assign(std::move(rec.key), rec.value);
+        reached = std::max(reached, journal_position{int64_t(f.number), int64_t(from + r.end)});
+    }
+    if (!values.empty()) {
+        std::vector<row> rows;
+        for (const auto& [key, v] : values) rows.emplace_back(key, &v);
+        if (const std::string why = writer.put_all(rows, &reached); !why.empty()) {
+            const int primary = writer.last_error() & 0xff;
+            throw open_error(primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB, why);
+        }
+    }
+    std::error_code ec;
+    for (const std::string& p : read) fs::remove(p, ec);
+    return next;
+}
 
 // Backups of the last good saves beside the file: <name>.backup-1 (the
 // newest) to <name>.backup-<kBackups>, one made on each start before
@@ -487,20 +955,25 @@ std::unique_ptr<store> load(const std::string& path, const sqlite_store_tuning& 
     db_ptr db = open_connection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     // Closing the last connection copies the WAL into the main file. A file
     // found damaged must reach its backup as it was, WAL and all, so that
-    // copy waits until the store has opened (see sqlite_store).
+    // copy waits until the file has been read.
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    configure(db.get(), tuning);
+    configure(db.get());
     check_or_create_schema(db.get());
+    progress_writer writer(std::move(db));
+    const uint64_t first_file = replay_journal(writer, path);
     std::vector<std::string> unreadable;
-    memory_store cache = read_all(db.get(), unreadable);
+    memory_store cache = read_all(writer.db(), unreadable);
     if (!unreadable.empty()) {
         std::string names;
         for (const std::string& k : unreadable) names += (names.empty() ? "" : ", ") + k;
         log::notice("saved progress: could not read " + names + "; kept the file as it is and went on with the rest");
     }
     // An empty store has nothing worth keeping, and its copy would push out a good backup.
-    if (o.keep_backup && !cache.keys().empty()) keep_backup(db.get(), path);
-    return std::make_unique<sqlite_store>(std::move(db), std::move(cache), path, tuning);
+    if (o.keep_backup && !cache.keys().empty()) keep_backup(writer.db(), path);
+    sqlite3_db_config(writer.db(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    if (tuning.saving == store_saving::commit_per_set)
+        return std::make_unique<commit_store>(std::move(writer), std::move(cache), path);
+    return std::make_unique<journal_store>(std::move(writer), std::move(cache), path, first_file, tuning);
 }
 
 // The store with the session lock of its folder: a second copy of the game
@@ -555,7 +1028,7 @@ bool taken(const std::string& name) {
     return false;
 }
 
-// Moves `path` and its -wal/-shm to a backup name no earlier backup uses.
+// Moves `path`, its -wal and its journal files to a backup name (the -shm goes) no earlier backup uses.
 // Returns the backup's path, or nullopt with `why` set. A -wal left behind
 // would be replayed into the fresh file, so it must move or go.
 std::optional<std::string> move_aside(const std::string& path, std::string& why) {
@@ -582,6 +1055,15 @@ std::optional<std::string> move_aside(const std::string& path, std::string& why)
         why = ec.message();
         return {};
     }
+    // The journal holds sets for the damaged file: replayed over the file
+    // put in its place they would mix two saves.
+    for (const journal::file& f : journal::list_files(path)) {
+        fs::rename(f.path, journal::file_path(backup, f.number), ec);
+        if (ec && !fs::remove(f.path, ec)) {
+            why = ec.message();
+            return {};
+        }
+    }
     return backup;
 }
 
@@ -593,6 +1075,7 @@ sqlite_store_opened memory_only(std::string notice) {
 void remove_store_files(const std::string& path) {
     std::error_code ec;
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix, ec);
+    for (const journal::file& f : journal::list_files(path)) fs::remove(f.path, ec);
 }
 
 // Puts the copy `from` in place of the damaged file and opens it; null
