@@ -19,10 +19,15 @@ constexpr int kMaxNesting = 8;
 
 /// The float's shortest decimal, as a double: 0.1f exports as 0.1.
 double float_as_double(float f) {
+    if (!std::isfinite(f)) return static_cast<double>(f);
+    // The fewest significant digits that read back as the same float (9
+    // always do); std::to_chars of a float is missing from some libraries.
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
-    *end = '\0';
-    return ec == std::errc() ? std::strtod(buf, nullptr) : static_cast<double>(f);
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+        if (std::strtof(buf, nullptr) == f) break;
+    }
+    return std::strtod(buf, nullptr);
 }
 
 std::string hex8(uint32_t v) {
