@@ -20,8 +20,10 @@ Scripts step fixed frame counts, so a picture changes only when the game's
 look or play does. Every answer must be ok; a failed command stops that
 picture with its line number and the error. The shot goes through pngquant
 (quality 80-95) when it is installed and gets smaller; otherwise the PNG is
-kept as it is. Pictures the README shows that come from elsewhere (the
-browser tests) are listed in ELSEWHERE.
+kept as it is. The rewarded ad's house card is drawn only in a window on
+the house ad network, which a headless script does not have: that picture
+comes from the window test that plays an offer through it (FROM_TESTS).
+Pictures the README shows that come from the browser tests are in ELSEWHERE.
 """
 import argparse
 import json
@@ -40,6 +42,8 @@ IMAGES = os.path.join(ROOT, "docs", "images")
 README = os.path.join(ROOT, "README.md")
 # Shown in the README but made by the browser tests (tests/web), not here.
 ELSEWHERE = {"web_title", "web_tutorial"}
+# Pictures a test program beside quillmoor writes into $QM_RENDER_SHOT_DIR: name -> (program, gtest filter).
+FROM_TESTS = {"rewarded_ad": ("qm_tests", "house_ads_window.*")}
 HEADER_KEYS = {"seed", "size", "crop"}
 PNGQUANT_QUALITY = "80-95"
 TIMEOUT_SECONDS = 600
@@ -149,12 +153,13 @@ def check():
             problems.append(str(e))
             have.add(os.path.splitext(os.path.basename(path))[0])
     for name in readme_pictures():
-        if name not in have and name not in ELSEWHERE:
+        if name not in have and name not in ELSEWHERE and name not in FROM_TESTS:
             problems.append(f"README shows docs/images/{name}.png, but tools/screenshots/{name}.jsonl is missing")
     for p in problems:
         print(p, file=sys.stderr)
     if not problems:
-        print(f"{len(have)} scripts check out; every desktop picture the README shows has one")
+        print(f"{len(have)} scripts check out; every desktop picture the README shows has one"
+              f" (or comes from {', '.join(sorted(FROM_TESTS))}'s test)")
     return 0 if not problems else 1
 
 
@@ -273,6 +278,26 @@ def shoot(quillmoor, path, work):
     return name, shot
 
 
+def shoot_from_test(quillmoor, name, work):
+    """Runs the test that draws `name`; returns the PNG it kept."""
+    program, test_filter = FROM_TESTS[name]
+    path = os.path.join(os.path.dirname(quillmoor), program)
+    if not os.access(path, os.X_OK):
+        raise ScriptError(f"{name}: {program} is not built beside {os.path.basename(quillmoor)}")
+    env = dict(os.environ, QM_RENDER_SHOT_DIR=work)
+    env.setdefault("SDL_VIDEODRIVER", "offscreen")
+    try:
+        run = subprocess.run([path, "--gtest_filter=" + test_filter], capture_output=True, text=True, cwd=ROOT,
+                             env=env, timeout=TIMEOUT_SECONDS)
+    except subprocess.TimeoutExpired:
+        raise ScriptError(f"{name}: {program} did not finish within {TIMEOUT_SECONDS} s")
+    shot = os.path.join(work, name + ".png")
+    if run.returncode != 0 or "[  SKIPPED ]" in run.stdout or not os.path.isfile(shot):
+        raise ScriptError(f"{name}: {program} --gtest_filter={test_filter} drew no picture "
+                          f"(exit status {run.returncode})")
+    return name, shot
+
+
 def squeeze(png, pngquant):
     """pngquant's smaller version of `png` in place; the PNG stays when it fails or grows."""
     if not pngquant:
@@ -287,14 +312,14 @@ def squeeze(png, pngquant):
 
 
 def make(quillmoor, only, out):
-    scripts = all_scripts()
+    known = {os.path.splitext(os.path.basename(p))[0]: p for p in all_scripts()}
+    names = sorted(set(known) | set(FROM_TESTS))
     if only:
-        known = {os.path.splitext(os.path.basename(p))[0]: p for p in scripts}
-        missing = [n for n in only if n not in known]
+        missing = [n for n in only if n not in names]
         if missing:
             print("no script for " + ", ".join(missing) + " in tools/screenshots/", file=sys.stderr)
             return 1
-        scripts = [known[n] for n in only]
+        names = list(only)
     if not os.access(quillmoor, os.X_OK):
         print(f"{quillmoor} is not a program: build the game first (make build)", file=sys.stderr)
         return 1
@@ -304,9 +329,13 @@ def make(quillmoor, only, out):
     os.makedirs(out, exist_ok=True)
     failed = 0
     with tempfile.TemporaryDirectory() as work:
-        for path in scripts:
+        os.makedirs(os.path.join(work, "tests"))
+        for name in names:
             try:
-                name, shot = shoot(quillmoor, path, work)
+                if name in FROM_TESTS:
+                    name, shot = shoot_from_test(quillmoor, name, os.path.join(work, "tests"))
+                else:
+                    name, shot = shoot(quillmoor, known[name], work)
             except ScriptError as e:
                 print(e, file=sys.stderr)
                 failed += 1
