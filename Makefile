@@ -15,7 +15,7 @@ WEB_PORT ?= 8080
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build play package test test-fast test-asan check-web web play-web test-web bench fuzz clean
+.PHONY: all setup build play package test test-fast test-asan check-web web play-web test-web bench fuzz screenshots clean
 
 all: build
 
@@ -32,6 +32,10 @@ build: $(BUILD)/CMakeCache.txt | setup
 
 play: build
 	./$(BUILD)/quillmoor
+
+# The README's pictures of the desktop game, drawn again from tools/screenshots/.
+screenshots: build
+	python3 tools/screenshots.py --quillmoor $(BUILD)/quillmoor
 
 # The .deb of the build (cmake/package.cmake), in $(BUILD)/.
 package: build

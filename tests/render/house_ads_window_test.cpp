@@ -9,8 +9,8 @@
 //
 // The house network's clock is game time here, so the run takes a couple of
 // seconds of wall time however long the ads run. Set QM_RENDER_SHOT_DIR to a
-// folder to keep the screenshots (docs/images/rewarded_ad.png and
-// ad_countdown.png come from there).
+// folder to keep the screenshots (tools/screenshots.py takes
+// docs/images/rewarded_ad.png from there).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
