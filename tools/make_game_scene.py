@@ -362,11 +362,12 @@ def main():
     canvas["children"] = ships.floating_parts() + canvas["children"]
     canvas["children"].append(panel.panel())
     canvas["children"] += panel.sound_buttons()
+    # Under the tutorial's dimmers, as the speaker is.
+    canvas["children"].append(settings.gear_button())
     canvas["children"] += tutorial.canvas_objects()
     canvas["children"] += ships.offer_cards()
     canvas["children"].append(panel.caption_bar())
     canvas["children"].append(welcome.card())
-    canvas["children"].append(settings.gear_button())
     # Modal: over everything, the offer cards too.
     canvas["children"].append(settings.settings_panel())
 

@@ -1,5 +1,8 @@
 #include "tutorial/tutorial_scr.hpp"
 
+#include <algorithm>
+#include <optional>
+
 #include "boats/lane_scr.hpp"
 #include "boats/player_1_first_scr.hpp"
 #include "boats/road_scr.hpp"
@@ -24,6 +27,11 @@ constexpr float kCruise = rules::cruise_speed;
 const qm::color kDimmed{94 / 255.0f, 94 / 255.0f, 94 / 255.0f, 161 / 255.0f};
 const qm::color kClear{94 / 255.0f, 94 / 255.0f, 94 / 255.0f, 0};
 const qm::color kDark{0, 0, 0, 224 / 255.0f};
+// The last step's bubble keeps this far from the first boat's screen point
+// (half a boat and the spotlight's bright middle), and the guide's feet keep
+// this far above the screen's lower edge (the banner's 50 and a margin).
+constexpr float kBoatClearance = 48;
+constexpr float kLowestFeet = 60;
 
 qm::ui_text* text_of(qm::world& w, qm::object_id id) {
     qm::object* o = w.get(id);
@@ -132,7 +140,32 @@ void tutorial_scr::entry() {
 void tutorial_scr::character_to(qm::object_id place, std::function<void()> then) {
     qm::object* target = w().get(place);
     if (!target || !w().get(caracter_image)) return;
-    w().tweens().move(caracter_image, target->position(), 1.0f, {.on_complete = std::move(then)});
+    w().tweens().move(caracter_image, target->position() - qm::vec3(0, guide_drop_, 0), 1.0f,
+                      {.on_complete = std::move(then)});
+}
+
+void tutorial_scr::keep_clear_of_first_boat() {
+    qm::object* boat = w().get(player_1_first);
+    qm::object* bubble = w().get(bobble);
+    qm::object* guide = w().get(caracter_image);
+    if (!boat || !bubble || !guide) return;
+    const std::optional<qm::screen_rect> at = qm::ui_screen_rect(*bubble);
+    const std::optional<qm::screen_rect> feet = qm::ui_screen_rect(*guide);
+    const qm::ui_rect* size = bubble->get<qm::ui_rect>();
+    if (!at || !feet || !size) return;
+    // The bubble may be popped out (scale 0): its place is its middle, its
+    // size the one it pops in to.
+    const qm::vec2 middle = (at->lo + at->hi) * 0.5f;
+    const qm::vec2 half = (size->max_corner() - size->min_corner()) * 0.5f;
+    const qm::vec2 p = qm::world_to_screen(w(), boat->position());
+    const bool beside = p.x + kBoatClearance < middle.x - half.x || p.x - kBoatClearance > middle.x + half.x;
+    // Only a boat under the bubble's upper half is helped by going down.
+    if (beside || p.y < middle.y || p.y - kBoatClearance > middle.y + half.y) return;
+    const float wanted = middle.y + half.y - (p.y - kBoatClearance);
+    const float room = std::max(0.0f, feet->lo.y - kLowestFeet);
+    const float drop = std::min(wanted, room);
+    bubble->set_position(bubble->position() - qm::vec3(0, drop, 0));
+    guide_drop_ += drop;
 }
 
 void tutorial_scr::overlay(bool dimmed) {
@@ -330,6 +363,7 @@ void tutorial_scr::asama_15() {
 
 void tutorial_scr::asama_16() {
     w().show(ui_panel, false);
+    keep_clear_of_first_boat();
     character_to(car_pos, qm::while_alive(*this, [](tutorial_scr& t) { t.start_routine(t.asama_17()); }));
 }
 

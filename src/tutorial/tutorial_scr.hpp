@@ -96,8 +96,13 @@ private:
     void overlay(bool dimmed);
     void bubble_in(std::function<void()> then = {});
     void bubble_out();
+    /// Moves the bubble and the guide's places down as far as it takes to
+    /// leave the first boat (and the hand above it) in view, within the room
+    /// the hidden upgrade panel leaves. Canvas units; 0 when nothing covers it.
+    void keep_clear_of_first_boat();
 
     bool entered_ = false;
+    float guide_drop_ = 0;  // how far the guide and the bubble stand below their own places
     bool waiting_for_boat_ = false;  // the last stage waits for the tap on the first boat
 };
 

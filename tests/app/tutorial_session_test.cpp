@@ -15,6 +15,7 @@
 #include "boats/traffic_control_scr.hpp"
 #include "game/rules.hpp"
 #include "game/scene_roles.hpp"
+#include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/ui.hpp"
 #include "support/game_session.hpp"
@@ -197,6 +198,43 @@ TEST_F(tutorial_session, a_first_run_taps_through_the_whole_tutorial) {
     s.step();
     EXPECT_TRUE(s.object("ui_panel").shown());
     EXPECT_EQ(s.store.get_int(splash_scr::tutorial), 1);
+}
+
+TEST_F(tutorial_session, the_last_step_leaves_the_boat_to_tap_in_view_at_every_window_shape) {
+    // Where the first boat stops on the screen depends on the stage's framing
+    // for the window; the bubble must not cover it, nor the guide leave the screen.
+    struct window {
+        int width, height;
+    };
+    for (const window win : {window{540, 960}, window{1080, 2340}, window{720, 1280}, window{960, 540}}) {
+        SCOPED_TRACE(std::to_string(win.width) + "x" + std::to_string(win.height));
+        session s;
+        ASSERT_TRUE(s.load());
+        qm::set_window_size(s.w, win.width, win.height);
+        game::tutorial_scr& t = s.tutorial();
+        for (int tap = 0; tap < 2; ++tap) {
+            ASSERT_TRUE(s.run_until([&] { return t.first_tab_flag || t.second_tab_flag; }, 10));
+            t.tab_click();
+        }
+        ASSERT_TRUE(s.run_until([&] { return s.ui().active(game::upgrade::road); }, 10));
+        s.ui().press(game::upgrade::road);
+        ASSERT_TRUE(s.run_until([&] { return t.fourth_tab_flag; }, 30));
+        t.tab_click();
+        qm::object& first = s.object("player_1_first");
+        qm::object& tap = *game::boat_tap_target(first);
+        ASSERT_TRUE(s.run_until([&] { return tap.shown(); }, 30));
+        s.run(1.5);  // the bubble's pop-in
+
+        const qm::vec2 boat = qm::world_to_screen(s.w, first.position());
+        const qm::screen_rect bubble = *qm::ui_screen_rect(s.object("bobble"));
+        const float clear = 40;
+        const bool covered = boat.x > bubble.lo.x - clear && boat.x < bubble.hi.x + clear &&
+                             boat.y > bubble.lo.y - clear && boat.y < bubble.hi.y + clear;
+        EXPECT_FALSE(covered) << "boat at " << boat.x << "," << boat.y << "; bubble " << bubble.lo.x << ","
+                              << bubble.lo.y << " to " << bubble.hi.x << "," << bubble.hi.y;
+        const qm::screen_rect guide = *qm::ui_screen_rect(s.object("caracter_image"));
+        EXPECT_GE(guide.lo.y, 0.0f) << "the guide's feet on the screen";
+    }
 }
 
 TEST_F(tutorial_session, quitting_mid_way_replays_it_from_the_first_stage_with_the_progress_reset) {
