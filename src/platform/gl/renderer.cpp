@@ -75,6 +75,7 @@ struct draw_item {
     bool mirrored = false;
     float depth = 0;
     bool moving = false;  // redrawn into the shadow and the shore each frame
+    bool shadow_seen = true;  // a mover whose shadow can fall inside the view
     uint64_t vao_key = 0;   // the mesh renderer's id
     uint32_t geometry = 0;  // version of its blended vertices
     vec3 lo{0.0f}, hi{0.0f};  // world bounds
@@ -298,6 +299,7 @@ struct gl_renderer::impl {
     // drawn again only when its signature (the still set, their colours, the
     // camera, the size, the quality) changes. Each frame copies it in and
     // draws the rest over it; movers' shadows on it are taken off per pixel.
+    bool image_allowed = true;
     bool still_image = false;  // this frame uses it
     GLuint image_fbo = 0, image_color = 0, image_sun = 0, image_depth = 0;
     int image_w = 0, image_h = 0;
@@ -339,6 +341,7 @@ struct gl_renderer::impl {
     std::vector<draw_batch> opaque_batches, transparent_batches;  // seen; opaque nearest first, transparent back to front
     std::vector<draw_batch> opaque_moving_batches;  // with the still-world image: the seen opaque movers (opaque_batches: the still ones)
     std::vector<draw_batch> still_batches, moving_batches;        // all geometry, for the shadow and the shore
+    std::vector<draw_batch> moving_caster_batches;  // movers whose shadow can fall inside the view
     std::vector<float> instance_data;
     GLuint instance_vbo = 0;
     std::vector<water_item> waters;
@@ -662,9 +665,18 @@ void gl_renderer::impl::collect(world& w, const camera_view& view) {
 // hidden pixels their shading, transparent items one by one back to front.
 void gl_renderer::impl::make_batches(const camera_view& view) {
     const frustum seen(view.projection * view.view);
-    std::vector<const draw_item*> still, moving, opaque, opaque_moving, transparent;
-    for (const draw_item& it : items) {
+    std::vector<const draw_item*> still, moving, moving_casters, opaque, opaque_moving, transparent;
+    // A mover's shadow lies along the sun's direction from it, down to the
+    // lowest still caster or the sea: one whose swept box misses the view
+    // darkens nothing there and is left out of the sun's depth.
+    const float floor_y = std::min(still_lo.y, -1.0f);
+    for (draw_item& it : items) {
         (it.moving ? moving : still).push_back(&it);
+        if (it.moving && it.shadow && !it.transparent) {
+            const vec3 drop = kSunDir * (std::max(0.0f, it.hi.y - floor_y) / kSunDir.y);
+            it.shadow_seen = !static_cache || seen.touches(glm::min(it.lo, it.lo - drop), glm::max(it.hi, it.hi - drop));
+            if (it.shadow_seen) moving_casters.push_back(&it);
+        }
         if (!seen.touches(it.lo, it.hi)) continue;
         if (it.transparent)
             transparent.push_back(&it);
@@ -677,7 +689,8 @@ void gl_renderer::impl::make_batches(const camera_view& view) {
         if (batch_before(*b, *a)) return false;
         return a->depth < b->depth;
     };
-    for (auto* list : {&still, &moving, &opaque, &opaque_moving}) std::sort(list->begin(), list->end(), grouped);
+    for (auto* list : {&still, &moving, &moving_casters, &opaque, &opaque_moving})
+        std::sort(list->begin(), list->end(), grouped);
     std::sort(transparent.begin(), transparent.end(), [](auto* a, auto* b) { return a->depth > b->depth; });
     instance_data.clear();
     auto add = [&](std::vector<draw_batch>& out, const draw_item& it, bool may_join) {
@@ -692,10 +705,12 @@ void gl_renderer::impl::make_batches(const camera_view& view) {
         const float* n = glm::value_ptr(nm);
         instance_data.insert(instance_data.end(), n, n + 9);
     };
-    for (auto* list : {&still_batches, &moving_batches, &opaque_batches, &opaque_moving_batches, &transparent_batches})
+    for (auto* list : {&still_batches, &moving_batches, &moving_caster_batches, &opaque_batches, &opaque_moving_batches,
+                       &transparent_batches})
         list->clear();
     for (const draw_item* it : still) add(still_batches, *it, true);
     for (const draw_item* it : moving) add(moving_batches, *it, true);
+    for (const draw_item* it : moving_casters) add(moving_caster_batches, *it, true);
     for (const draw_item* it : opaque) add(opaque_batches, *it, true);
     for (const draw_item* it : opaque_moving) add(opaque_moving_batches, *it, true);
     for (const draw_item* it : transparent) add(transparent_batches, *it, false);  // keeps back to front
@@ -974,7 +989,7 @@ void gl_renderer::impl::plan_caches() {
 void gl_renderer::impl::draw_casters(bool moving) {
     depth.use();
     depth.set("u_light_vp", light_vp);
-    draw_batches(moving ? moving_batches : still_batches, true);
+    draw_batches(moving ? moving_caster_batches : still_batches, true);
 }
 
 // The still casters' depth is kept; each frame copies it and adds the movers.
@@ -1006,7 +1021,7 @@ void gl_renderer::impl::cached_shadow_pass() {
         mover_rects.clear();
         const float n = static_cast<float>(shadow_made);
         for (const draw_item& it : items) {
-            if (!it.moving || !it.shadow || it.transparent) continue;
+            if (!it.moving || !it.shadow || it.transparent || !it.shadow_seen) continue;
             vec2 lo{1e30f}, hi{-1e30f};
             for (int k = 0; k < 8; ++k) {
                 vec3 c{k & 1 ? it.hi.x : it.lo.x, k & 2 ? it.hi.y : it.lo.y, k & 4 ? it.hi.z : it.lo.z};
@@ -1403,7 +1418,7 @@ void gl_renderer::impl::take_off_mover_shadows(const camera_view& view) {
     vec2 lo{1e30f}, hi{-1e30f};
     bool behind = false;
     for (const draw_item& it : items) {
-        if (!it.moving || !it.shadow || it.transparent) continue;
+        if (!it.moving || !it.shadow || it.transparent || !it.shadow_seen) continue;
         const float reach = std::max(0.0f, (it.hi.y - floor_y) / kSunDir.y);
         for (int k = 0; k < 16; ++k) {
             vec3 c{k & 1 ? it.hi.x : it.lo.x, k & 2 ? it.hi.y : it.lo.y, k & 4 ? it.hi.z : it.lo.z};
@@ -1557,7 +1572,7 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
     const float aspect = static_cast<float>(fb_w) / static_cast<float>(fb_h);
     const camera_view view = main_camera_view(w, aspect);
     // The still-world image needs a scene of its own, not multisampled.
-    m.still_image = m.static_cache && m.wanted_samples() == 0;
+    m.still_image = m.static_cache && m.image_allowed && m.wanted_samples() == 0;
     m.collect(w, view);
     m.mark("collect");
     if (m.static_cache) {
@@ -1678,6 +1693,10 @@ void gl_renderer::set_static_cache(bool on) {
 void gl_renderer::finish() { glFinish(); }
 
 void gl_renderer::set_pass_timing(bool on) { m_->timing = on; }
+
+uint64_t gl_renderer::still_image_draws() const { return m_->image_draws; }
+
+void gl_renderer::set_still_image(bool on) { m_->image_allowed = on; }
 
 const std::vector<std::pair<std::string, double>>& gl_renderer::pass_times() const { return m_->times; }
 

@@ -303,7 +303,9 @@ const char* const water_fs = "#version 300 es\nprecision highp float;\n" QM_LIGH
 uniform sampler2D u_near;
 uniform sampler2D u_far;
 uniform sampler2D u_moving_near;
+#ifndef QM_SIMPLE
 uniform sampler2D u_moving_far;  // black where the movers' wide field is not drawn
+#endif
 #ifdef QM_SIMPLE
 uniform sampler2D u_noise;  // 256x256 lattice values, repeating
 #endif
@@ -362,7 +364,11 @@ void main() {
   float t = u_time;
   // The still shore's footprint and that of whatever moves (boats), added.
   float near = min(texture(u_near, v_uv).r + texture(u_moving_near, v_uv).r, 1.0);
+#ifdef QM_SIMPLE
+  float far = texture(u_far, v_uv).r;  // the cheap levels leave the movers' wide field out
+#else
   float far = min(texture(u_far, v_uv).r + texture(u_moving_far, v_uv).r, 1.0);
+#endif
 
   // Small ripples on top of the long waves.
   vec2 rp = p * 1.3;
