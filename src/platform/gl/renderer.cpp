@@ -324,6 +324,7 @@ struct gl_renderer::impl {
     bool mov_far_drawn = false;  // this frame's movers have a wide field too
     gl::program blob;
     GLuint blob_vao = 0, blob_vbo = 0;
+    GLuint rect_vao = 0, rect_vbo = 0;  // screen rectangles (clip-space xy)
     GLuint noise_tex = 0;
     GLuint water_simple_vao = 0, water_simple_vbo = 0, water_simple_ibo = 0;
     GLsizei water_simple_count = 0;
@@ -403,8 +404,8 @@ bool gl_renderer::impl::init(std::string& error) {
         !mesh_still.build("mesh (still image)", s::mesh_vs, variant(s::mesh_fs, "#define QM_STILL\n").c_str(), error) ||
         !mesh_still_simple.build("mesh (still image, simple)", s::mesh_vs,
                                  variant(s::mesh_fs, "#define QM_STILL\n#define QM_SIMPLE\n").c_str(), error) ||
-        !still_shadow.build("movers' shadows", s::fullscreen_vs, s::still_shadow_fs, error) ||
-        !still_shadow_simple.build("movers' shadows (simple)", s::fullscreen_vs, simple_variant(s::still_shadow_fs).c_str(),
+        !still_shadow.build("movers' shadows", s::screen_rect_vs, s::still_shadow_fs, error) ||
+        !still_shadow_simple.build("movers' shadows (simple)", s::screen_rect_vs, simple_variant(s::still_shadow_fs).c_str(),
                                    error) ||
         !composite.build("composite", s::composite_vs, s::composite_fs, error))
         return false;
@@ -446,6 +447,13 @@ bool gl_renderer::impl::init(std::string& error) {
         glEnableVertexAttribArray(i);
         glVertexAttribPointer(i, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(i * 2 * sizeof(float)));
     }
+
+    glGenVertexArrays(1, &rect_vao);
+    glGenBuffers(1, &rect_vbo);
+    glBindVertexArray(rect_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, rect_vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
 
     // Particles: centre, corner/size/angle, colour, shape/phase.
     glGenVertexArrays(1, &particle_vao);
@@ -497,11 +505,11 @@ void gl_renderer::impl::release() {
     for (GLuint t : {image_color, image_sun, image_depth})
         if (t) glDeleteTextures(1, &t);
     if (scene_depth) glDeleteRenderbuffers(1, &scene_depth);
-    GLuint vaos[] = {empty_vao, water_vao, particle_vao, shore_vao, blob_vao, water_simple_vao, composite_vao};
-    glDeleteVertexArrays(7, vaos);
-    GLuint bufs[] = {water_vbo,         water_ibo,         particle_vbo,  shore_vbo,    blob_vbo,
-                     water_simple_vbo,  water_simple_ibo,  instance_vbo,  composite_vbo, composite_ibo};
-    glDeleteBuffers(10, bufs);
+    GLuint vaos[] = {empty_vao, water_vao, particle_vao, shore_vao, blob_vao, water_simple_vao, composite_vao, rect_vao};
+    glDeleteVertexArrays(8, vaos);
+    GLuint bufs[] = {water_vbo,        water_ibo,        particle_vbo, shore_vbo,     blob_vbo,      water_simple_vbo,
+                     water_simple_ibo, instance_vbo,     composite_vbo, composite_ibo, rect_vbo};
+    glDeleteBuffers(11, bufs);
     if (noise_tex) glDeleteTextures(1, &noise_tex);
     for (GLuint f : {shadow_fbo, static_shadow_fbo})
         if (f) glDeleteFramebuffers(1, &f);
@@ -1410,50 +1418,46 @@ void gl_renderer::impl::draw_still_world(const camera_view& view) {
 
 // Where the movers darken the still world: the map with them against the
 // still map at each pixel's point, the difference taken off the image's light.
-// Only the screen rectangle their shadows can reach is shaded.
+// Only the screen rectangles their shadows can reach are shaded, one quad a
+// mover; each pixel is written from the image, so overlaps do no harm.
 void gl_renderer::impl::take_off_mover_shadows(const camera_view& view) {
     const mat4 vp = view.projection * view.view;
     // A mover's shadow lies along the sun's direction from it, down to the lowest still caster.
     const float floor_y = std::min(still_lo.y, 0.0f);
-    vec2 lo{1e30f}, hi{-1e30f};
-    bool behind = false;
+    std::vector<float>& v = proxy_verts;
+    v.clear();
     for (const draw_item& it : items) {
         if (!it.moving || !it.shadow || it.transparent || !it.shadow_seen) continue;
         const float reach = std::max(0.0f, (it.hi.y - floor_y) / kSunDir.y);
+        vec2 lo{1e30f}, hi{-1e30f};
         for (int k = 0; k < 16; ++k) {
             vec3 c{k & 1 ? it.hi.x : it.lo.x, k & 2 ? it.hi.y : it.lo.y, k & 4 ? it.hi.z : it.lo.z};
             if (k & 8) c -= kSunDir * reach;
             const vec4 p = vp * vec4(c, 1.0f);
-            if (p.w <= 1e-4f) {
-                behind = true;  // a corner behind the eye: the whole view
+            if (p.w <= 1e-4f) {  // a corner behind the eye: the whole view
+                lo = vec2{-1.0f};
+                hi = vec2{1.0f};
                 break;
             }
             lo = glm::min(lo, vec2(p) / p.w);
             hi = glm::max(hi, vec2(p) / p.w);
         }
-        if (behind) break;
+        // A pixel's margin, then clamped to the view.
+        const vec2 px{2.0f / static_cast<float>(scene_w), 2.0f / static_cast<float>(scene_h)};
+        lo = glm::max(lo - px, vec2{-1.0f});
+        hi = glm::min(hi + px, vec2{1.0f});
+        if (lo.x >= hi.x || lo.y >= hi.y) continue;
+        v.insert(v.end(), {lo.x, lo.y, hi.x, lo.y, hi.x, hi.y, lo.x, lo.y, hi.x, hi.y, lo.x, hi.y});
     }
-    if (behind) {
-        lo = vec2{-1.0f};
-        hi = vec2{1.0f};
-    }
-    lo = glm::max(lo, vec2{-1.0f});
-    hi = glm::min(hi, vec2{1.0f});
-    if (lo.x >= hi.x || lo.y >= hi.y) return;
-    const vec2 size{static_cast<float>(scene_w), static_cast<float>(scene_h)};
-    const glm::ivec2 p0 = glm::ivec2(glm::floor((lo * 0.5f + 0.5f) * size)) - 1;
-    const glm::ivec2 p1 = glm::ivec2(glm::ceil((hi * 0.5f + 0.5f) * size)) + 1;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(p0.x, p0.y, p1.x - p0.x, p1.y - p0.y);
+    if (v.empty()) return;
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
-    glBlendFunc(GL_ONE, GL_ONE);
+    glDisable(GL_BLEND);
     gl::program& prog = q.simple ? still_shadow_simple : still_shadow;
     prog.use();
     set_lighting(prog, view);
     prog.set("u_screen_to_light", light_vp * glm::inverse(vp));
+    prog.set("u_color", 5);
     prog.set("u_depth", 2);
     prog.set("u_sun_part", 3);
     prog.set("u_still_map", 4);
@@ -1463,12 +1467,13 @@ void gl_renderer::impl::take_off_mover_shadows(const camera_view& view) {
     glBindTexture(GL_TEXTURE_2D, image_sun);
     glActiveTexture(GL_TEXTURE4);
     glBindTexture(GL_TEXTURE_2D, static_shadow_tex);
+    glActiveTexture(GL_TEXTURE5);
+    glBindTexture(GL_TEXTURE_2D, image_color);
     glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBlendEquation(GL_FUNC_ADD);
-    glDisable(GL_BLEND);
-    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(rect_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, rect_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 2));
     glDepthMask(GL_TRUE);
 }
 

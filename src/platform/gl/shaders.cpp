@@ -253,23 +253,34 @@ void main() {
 }
 )";
 
+// Rectangles of the screen given in clip space, with their texture coordinates.
+const char* const screen_rect_vs = R"(#version 300 es
+layout(location = 0) in vec2 a_clip;
+out vec2 v_uv;
+void main() {
+  v_uv = a_clip * 0.5 + 0.5;
+  gl_Position = vec4(a_clip, 0.0, 1.0);
+}
+)";
+
 // Movers' shadows on the still-world image: where the map with the movers
 // is darker than the still map, the sun's part (sun_part of the mesh
-// program) is taken off, blended as destination minus source. The world
-// point comes from the image's depth.
+// program) is taken off the image's colour. The world point comes from the
+// image's depth.
 const char* const still_shadow_fs = "#version 300 es\nprecision highp float;\n" QM_LIGHTING R"(
 uniform highp sampler2D u_depth;
+uniform sampler2D u_color;
 uniform sampler2D u_sun_part;
 uniform highp sampler2DShadow u_still_map;
 uniform mat4 u_screen_to_light;  // the light's clip space from the view's
 in vec2 v_uv;
 out vec4 frag;
 void main() {
+  vec4 c = texture(u_color, v_uv);
   float z = texture(u_depth, v_uv).r;
-  if (z >= 1.0) discard;  // sky
   vec4 sc = u_screen_to_light * vec4(v_uv * 2.0 - 1.0, z * 2.0 - 1.0, 1.0);
-  float lost = max(shadow_in(u_still_map, sc, 0.0008) - shadow_at(sc, 0.0008), 0.0);
-  frag = vec4(texture(u_sun_part, v_uv).rgb * lost, 0.0);
+  float lost = z < 1.0 ? max(shadow_in(u_still_map, sc, 0.0008) - shadow_at(sc, 0.0008), 0.0) : 0.0;
+  frag = vec4(c.rgb - texture(u_sun_part, v_uv).rgb * lost, c.a);
 }
 )";
 

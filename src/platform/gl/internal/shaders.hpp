@@ -17,6 +17,7 @@ extern const char* const sky_fs;
 extern const char* const vignette_fs;
 extern const char* const composite_vs;
 extern const char* const composite_fs;
+extern const char* const screen_rect_vs;
 extern const char* const still_shadow_fs;
 extern const char* const water_vs;
 extern const char* const water_fs;
