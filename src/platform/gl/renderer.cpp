@@ -54,7 +54,19 @@ struct gpu_mesh {
     GLsizei count = 0;
     std::vector<float> slot_of_vertex;
     size_t slots = 0;
+    // A coarse copy for when the mesh is a few pixels across (0: none).
+    GLuint lod_vao = 0, lod_vbo = 0, lod_ibo = 0;
+    GLsizei lod_count = 0;
 };
+
+// Below this many pixels across (the world bounds' diagonal, at the scene's
+// scale) a mesh is drawn from its coarse copy: a CPU rasteriser spends on
+// triangles, and a figure of 300 of them two pixels tall shows nothing more
+// than one of 30.
+constexpr float kCoarseBelowPixels = 4.0f;
+constexpr float kCoarseCellsAcross = 8.0f;  // the coarse copy's grid along the mesh's longest side
+constexpr size_t kCoarseFromTriangles = 48;  // smaller meshes have no coarse copy
+
 
 struct blend_cache {
     std::vector<float> weights;
@@ -76,6 +88,8 @@ struct draw_item {
     float depth = 0;
     bool moving = false;  // redrawn into the shadow and the shore each frame
     bool shadow_seen = true;  // a mover whose shadow can fall inside the view
+    GLuint lod_vao = 0;       // the mesh's coarse copy, when it has one and is not reshaped
+    GLsizei lod_count = 0;
     uint64_t vao_key = 0;   // the mesh renderer's id
     uint32_t geometry = 0;  // version of its blended vertices
     vec3 lo{0.0f}, hi{0.0f};  // world bounds
@@ -183,6 +197,77 @@ std::vector<float> interleave(const std::vector<vec3>& pos, const std::vector<ve
         v.insert(v.end(), {pos[i].x, pos[i].y, pos[i].z, n.x, n.y, n.z, i < slot.size() ? slot[i] : 0.0f});
     }
     return v;
+}
+
+// The mesh's vertices merged on a grid of kCoarseCellsAcross along its
+// longest side, flat shaded, each triangle keeping its material; triangles
+// that collapse are dropped. Interleaved as upload_vertices takes them, with
+// their indices; empty when it would not save at least a third.
+std::vector<float> coarse_copy(const mesh_data& m, std::vector<uint32_t>& indices) {
+    indices.clear();
+    std::vector<float> out;
+    const vec3 size = m.bounds_max - m.bounds_min;
+    const float cell = std::max({size.x, size.y, size.z}) / kCoarseCellsAcross;
+    if (!(cell > 0) || m.indices.size() / 3 < kCoarseFromTriangles) return out;
+    // Each vertex to its cell, and each cell to the mean of its vertices.
+    std::unordered_map<uint64_t, uint32_t> cell_index;
+    std::vector<vec3> sum;
+    std::vector<float> n;
+    std::vector<uint32_t> cell_of(m.positions.size());
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+        const glm::ivec3 c = glm::ivec3(glm::floor((m.positions[i] - m.bounds_min) / cell));
+        const uint64_t key = (static_cast<uint64_t>(c.x & 0xfffff) << 40) | (static_cast<uint64_t>(c.y & 0xfffff) << 20) |
+                             static_cast<uint64_t>(c.z & 0xfffff);
+        auto [it, added] = cell_index.emplace(key, static_cast<uint32_t>(sum.size()));
+        if (added) {
+            sum.emplace_back(0.0f);
+            n.push_back(0);
+        }
+        sum[it->second] += m.positions[i];
+        n[it->second] += 1;
+        cell_of[i] = it->second;
+    }
+    std::vector<float> material(m.indices.size() / 3, 0.0f);
+    for (const mesh_part& p : m.parts)
+        for (uint32_t t = p.first_index / 3; t < (p.first_index + p.index_count) / 3 && t < material.size(); ++t)
+            material[t] = static_cast<float>(p.material);
+    std::unordered_map<uint64_t, bool> seen;  // a triangle of the same cells and material once
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        uint32_t v[3], c[3];
+        bool ok = true;
+        for (int k = 0; k < 3; ++k) {
+            v[k] = m.indices[t + static_cast<size_t>(k)];
+            ok &= v[k] < m.positions.size();
+            c[k] = ok ? cell_of[v[k]] : 0;
+        }
+        if (!ok || c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;
+        const int first = c[0] < c[1] ? (c[0] < c[2] ? 0 : 2) : (c[1] < c[2] ? 1 : 2);  // the same turn, lowest first
+        const uint64_t key = mix_hash(mix_hash(mix_hash(mix_hash(1469598103934665603ull, &c[first], 4),
+                                                        &c[(first + 1) % 3], 4),
+                                               &c[(first + 2) % 3], 4),
+                                      &material[t / 3], sizeof(float));
+        if (!seen.emplace(key, true).second) continue;
+        vec3 p[3];
+        vec3 along{0.0f};  // the original normals, to keep the face's side
+        for (int k = 0; k < 3; ++k) {
+            p[k] = sum[c[k]] / n[c[k]];
+            if (v[k] < m.normals.size()) along += m.normals[v[k]];
+        }
+        vec3 face = glm::cross(p[1] - p[0], p[2] - p[0]);
+        const float len = glm::length(face);
+        if (len < 1e-12f) continue;
+        face /= len;
+        if (glm::dot(face, along) < 0) face = -face;
+        for (int k = 0; k < 3; ++k) {
+            indices.push_back(static_cast<uint32_t>(out.size() / 7));
+            out.insert(out.end(), {p[k].x, p[k].y, p[k].z, face.x, face.y, face.z, material[t / 3]});
+        }
+    }
+    if (indices.size() * 3 > m.indices.size() * 2) {
+        out.clear();
+        indices.clear();
+    }
+    return out;
 }
 
 // The world (x, z) of the sea's rectangle to the footprint's clip space.
@@ -339,6 +424,8 @@ struct gl_renderer::impl {
     bool software = false;    // GL on the CPU
     gl::ui_batch ui_layer;
     std::vector<draw_item> items;
+    std::vector<draw_item> coarse_items;  // this frame's items drawn from their coarse copies
+    int view_height_px = 1;               // of the scene, for how many pixels a mesh is across
     std::vector<draw_batch> opaque_batches, transparent_batches;  // seen; opaque nearest first, transparent back to front
     std::vector<draw_batch> opaque_moving_batches;  // with the still-world image: the seen opaque movers (opaque_batches: the still ones)
     std::vector<draw_batch> still_batches, moving_batches;        // all geometry, for the shadow and the shore
@@ -491,6 +578,9 @@ void gl_renderer::impl::release() {
         glDeleteVertexArrays(1, &g.vao);
         glDeleteBuffers(1, &g.vbo);
         glDeleteBuffers(1, &g.ibo);
+        if (g.lod_vao) glDeleteVertexArrays(1, &g.lod_vao);
+        for (GLuint b : {g.lod_vbo, g.lod_ibo})
+            if (b) glDeleteBuffers(1, &b);
     }
     meshes.clear();
     for (auto& [k, b] : blends) {
@@ -539,6 +629,19 @@ const gpu_mesh* gl_renderer::impl::upload(const mesh_data& m) {
                  GL_STATIC_DRAW);
     upload_vertices(g.vao, g.vbo, interleave(m.positions, m.normals, g.slot_of_vertex), g.ibo);
     g.count = static_cast<GLsizei>(m.indices.size());
+    std::vector<uint32_t> lod_indices;
+    const std::vector<float> lod = coarse_copy(m, lod_indices);
+    if (!lod.empty()) {
+        glGenVertexArrays(1, &g.lod_vao);
+        glGenBuffers(1, &g.lod_vbo);
+        glGenBuffers(1, &g.lod_ibo);
+        glBindVertexArray(g.lod_vao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.lod_ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(lod_indices.size() * sizeof(uint32_t)),
+                     lod_indices.data(), GL_STATIC_DRAW);
+        upload_vertices(g.lod_vao, g.lod_vbo, lod, g.lod_ibo);
+        g.lod_count = static_cast<GLsizei>(lod_indices.size());
+    }
     return &meshes.emplace(&m, std::move(g)).first->second;
 }
 
@@ -604,6 +707,10 @@ void gl_renderer::impl::collect(world& w, const camera_view& view) {
                 last_blend_version = 0;
                 it.vao = blended_vao(*r, *m, *g);
                 it.count = g->count;
+                if (it.vao == g->vao) {
+                    it.lod_vao = g->lod_vao;
+                    it.lod_count = g->lod_count;
+                }
                 it.model = o.world_matrix();
                 it.shadow = r->cast_shadow;
                 it.slots = g->slots;
@@ -700,6 +807,23 @@ void gl_renderer::impl::make_batches(const camera_view& view) {
     for (auto* list : {&still, &moving, &moving_casters, &opaque, &opaque_moving})
         std::sort(list->begin(), list->end(), grouped);
     std::sort(transparent.begin(), transparent.end(), [](auto* a, auto* b) { return a->depth > b->depth; });
+    // What the view shows a few pixels across is drawn from coarse copies.
+    const mat4 vp = view.projection * view.view;
+    const float px_per_unit = view.projection[1][1] * 0.5f * static_cast<float>(view_height_px);
+    coarse_items.clear();
+    coarse_items.reserve(opaque.size() + opaque_moving.size());
+    for (auto* list : {&opaque, &opaque_moving})
+        for (const draw_item*& it : *list) {
+            if (!it->lod_vao) continue;
+            const vec4 c = vp * vec4((it->lo + it->hi) * 0.5f, 1.0f);
+            if (c.w <= view.near_clip) continue;
+            if (glm::length(it->hi - it->lo) / c.w * px_per_unit >= kCoarseBelowPixels) continue;
+            draw_item coarse = *it;
+            coarse.vao = it->lod_vao;
+            coarse.count = it->lod_count;
+            coarse_items.push_back(coarse);
+            it = &coarse_items.back();
+        }
     instance_data.clear();
     auto add = [&](std::vector<draw_batch>& out, const draw_item& it, bool may_join) {
         if (may_join && !out.empty() && same_batch(*out.back().item, it)) {
@@ -1578,6 +1702,7 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
     const camera_view view = main_camera_view(w, aspect);
     // The still-world image needs a scene of its own, not multisampled.
     m.still_image = m.static_cache && m.image_allowed && m.wanted_samples() == 0;
+    m.view_height_px = std::max(1, static_cast<int>(std::lround(static_cast<float>(fb_h) * m.q.scale)));
     m.collect(w, view);
     m.mark("collect");
     if (m.static_cache) {
