@@ -339,6 +339,79 @@ TEST_F(render_smoke_test, the_still_world_image_is_drawn_again_when_the_world_th
     }
 }
 
+// A box of 16x16 quads a face: its bottom half red (slot 0), its top half green (slot 1).
+mesh_data fine_box_mesh() {
+    mesh_data m;
+    const vec3 n[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    std::vector<uint32_t> top, bottom;
+    for (const vec3& f : n) {
+        const vec3 u = std::abs(f.x) > 0 ? vec3{0, 1, 0} : vec3{1, 0, 0}, v = glm::cross(f, u);
+        for (int i = 0; i < 16; ++i)
+            for (int j = 0; j < 16; ++j) {
+                auto at = [&](int a, int b) { return f + u * (a / 8.0f - 1.0f) + v * (b / 8.0f - 1.0f); };
+                const vec3 q[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+                auto& list = (q[0].y + q[2].y) * 0.5f > 0 ? top : bottom;
+                for (int k : {0, 1, 2, 0, 2, 3}) {
+                    list.push_back(static_cast<uint32_t>(m.positions.size()));
+                    m.positions.push_back(q[k]);
+                    m.normals.push_back(f);
+                }
+            }
+    }
+    m.indices = bottom;
+    m.indices.insert(m.indices.end(), top.begin(), top.end());
+    m.parts.push_back({0, static_cast<uint32_t>(bottom.size()), 0});
+    m.parts.push_back({static_cast<uint32_t>(bottom.size()), static_cast<uint32_t>(top.size()), 1});
+    m.default_colors = {{0.95f, 0.15f, 0.1f, 1}, {0.15f, 0.9f, 0.1f, 1}};
+    m.bounds_min = vec3{-1};
+    m.bounds_max = vec3{1};
+    return m;
+}
+
+// Meshes only a few pixels across are drawn from a coarse copy: it must
+// still show where the mesh is, lit from the sun's side, in the mesh's own
+// colours (the top seen from above: green).
+TEST_F(render_smoke_test, a_mesh_a_few_pixels_across_keeps_its_place_and_colours) {
+    add_code_mesh("smoke_fine_box", fine_box_mesh());
+    object& cam = w_.create("Main Camera");
+    cam.set_local_position({0, 60, -60});
+    cam.set_local_euler({45, 0, 0});
+    cam.add<camera>();
+    w_.create("sea").add<water>().size = {200, 200};
+    struct box_case {
+        vec3 at;
+        float scale;  // 0.07: about 3 pixels across from here; 4: plainly drawn in full
+    };
+    const box_case boxes[] = {{{-12, 2, 10}, 0.07f}, {{12, 2, 10}, 0.07f}, {{0, 6, 0}, 4}};
+    for (const box_case& b : boxes) {
+        object& o = w_.create("fine_box");
+        o.set_local_position(b.at);
+        o.set_local_scale(vec3{b.scale});
+        o.add<mesh_renderer>().mesh = "smoke_fine_box";
+    }
+    w_.activate_pending();
+    w_.step(1.0 / 60);
+    for (int quality : {kQualityHigh, kQualityLow}) {
+        renderer_->set_quality(quality);
+        image img = shoot(w_, "smoke_fine_box_" + std::to_string(quality));
+        const vec2 canvas = canvas_size(w_);
+        for (const box_case& b : boxes) {
+            SCOPED_TRACE("box at x " + std::to_string(b.at.x) + ", quality " + quality_name(quality));
+            // The greenest pixel within two of the top's screen point.
+            const vec2 top = world_to_screen(w_, b.at + vec3{0, b.scale, 0});
+            vec3 best{0.0f};
+            for (float dy = -2; dy <= 2; ++dy)
+                for (float dx = -2; dx <= 2; ++dx) {
+                    const vec3 c = img.at_canvas(top + vec2{dx, dy}, canvas);
+                    if (c.g - std::max(c.r, c.b) > best.g - std::max(best.r, best.b)) best = c;
+                }
+            EXPECT_GT(best.g, std::max(best.r, best.b) + 0.15f) << "its green top, not the sea or its red sides";
+            EXPECT_GT(best.g, 0.7f) << "lit, facing up (facing down it is about half as bright)";
+        }
+    }
+    renderer_->set_quality(kQualityHigh);
+}
+
 TEST_F(render_smoke_test, the_frame_shows_the_world_where_the_camera_math_puts_it) {
     build_test_world();
     image img = shoot(w_, "smoke_world");
