@@ -33,7 +33,6 @@ constexpr float kMaskTexel = 0.25f;   // metres per texel of the waterline footp
 constexpr int kMaskMax = 1024;        // texels along the longer side
 constexpr int kWaterGrid = 160;       // cells along each side of the sea plane
 constexpr int kWaterGridSimple = 64;  // the same for the cheap sea (waves are metres long)
-constexpr glm::ivec2 kCompositeCells{18, 32};  // the composite's grid on the window (cells of ~30 px at 540x960)
 constexpr vec2 kWaterlineBand{-0.35f, 1.2f};  // heights (m) whose geometry makes shores
 // A renderer whose pose or shape has not changed for this many frames counts
 // as still: its shadow and shore footprint are drawn once into the caches.
@@ -354,15 +353,13 @@ enum class scene_target {
 
 struct gl_renderer::impl {
     gl::program mesh, depth, mask, blur, sky, vignette, water_prog, particle, mesh_simple, water_simple;
-    gl::program mesh_still, mesh_still_simple, still_shadow, still_shadow_simple, composite;
+    gl::program mesh_still, mesh_still_simple, still_shadow, still_shadow_simple;
     GLuint empty_vao = 0;
     std::unordered_map<const mesh_data*, gpu_mesh> meshes;
     std::unordered_map<uint64_t, blend_cache> blends;
     GLuint shadow_tex = 0, shadow_fbo = 0;
     gl::target mask_rt, blur_rt, near_rt, far_src, far_blur, far_rt;
     GLuint water_vao = 0, water_vbo = 0, water_ibo = 0;
-    GLuint composite_vao = 0, composite_vbo = 0, composite_ibo = 0;
-    GLsizei composite_count = 0;
     GLsizei water_count = 0;
     GLuint particle_vao = 0, particle_vbo = 0;
     GLuint shore_vao = 0, shore_vbo = 0;
@@ -386,6 +383,7 @@ struct gl_renderer::impl {
     // draws the rest over it; movers' shadows on it are taken off per pixel.
     bool image_allowed = true;
     bool still_image = false;  // this frame uses it
+    vec4 vignette_params{0.0f};   // u_vignette of the scene's programs: on only when drawing into scene_rt
     GLuint image_fbo = 0, image_color = 0, image_sun = 0, image_depth = 0;
     int image_w = 0, image_h = 0;
     bool image_ok = false, image_valid = false;
@@ -493,8 +491,7 @@ bool gl_renderer::impl::init(std::string& error) {
                                  variant(s::mesh_fs, "#define QM_STILL\n#define QM_SIMPLE\n").c_str(), error) ||
         !still_shadow.build("movers' shadows", s::screen_rect_vs, s::still_shadow_fs, error) ||
         !still_shadow_simple.build("movers' shadows (simple)", s::screen_rect_vs, simple_variant(s::still_shadow_fs).c_str(),
-                                   error) ||
-        !composite.build("composite", s::composite_vs, s::composite_fs, error))
+                                   error))
         return false;
     glGenVertexArrays(1, &empty_vao);
     glGenBuffers(1, &instance_vbo);
@@ -508,7 +505,6 @@ bool gl_renderer::impl::init(std::string& error) {
 
     make_water_grid(kWaterGrid, water_vao, water_vbo, water_ibo, water_count);
     make_water_grid(kWaterGridSimple, water_simple_vao, water_simple_vbo, water_simple_ibo, water_simple_count);
-    make_grid(kCompositeCells, composite_vao, composite_vbo, composite_ibo, composite_count, 0.0f);
 
     // Lattice values for the cheap sea's noise.
     {
@@ -572,7 +568,7 @@ bool gl_renderer::impl::init(std::string& error) {
 
 void gl_renderer::impl::release() {
     for (auto* p : {&mesh, &depth, &mask, &blur, &sky, &vignette, &water_prog, &particle, &mesh_simple, &water_simple, &blob,
-                    &mesh_still, &mesh_still_simple, &still_shadow, &still_shadow_simple, &composite})
+                    &mesh_still, &mesh_still_simple, &still_shadow, &still_shadow_simple})
         p->release();
     for (auto& [k, g] : meshes) {
         glDeleteVertexArrays(1, &g.vao);
@@ -595,11 +591,11 @@ void gl_renderer::impl::release() {
     for (GLuint t : {image_color, image_sun, image_depth})
         if (t) glDeleteTextures(1, &t);
     if (scene_depth) glDeleteRenderbuffers(1, &scene_depth);
-    GLuint vaos[] = {empty_vao, water_vao, particle_vao, shore_vao, blob_vao, water_simple_vao, composite_vao, rect_vao};
-    glDeleteVertexArrays(8, vaos);
-    GLuint bufs[] = {water_vbo,        water_ibo,        particle_vbo, shore_vbo,     blob_vbo,      water_simple_vbo,
-                     water_simple_ibo, instance_vbo,     composite_vbo, composite_ibo, rect_vbo};
-    glDeleteBuffers(11, bufs);
+    GLuint vaos[] = {empty_vao, water_vao, particle_vao, shore_vao, blob_vao, water_simple_vao, rect_vao};
+    glDeleteVertexArrays(7, vaos);
+    GLuint bufs[] = {water_vbo,        water_ibo,        particle_vbo, shore_vbo, blob_vbo, water_simple_vbo,
+                     water_simple_ibo, instance_vbo,     rect_vbo};
+    glDeleteBuffers(9, bufs);
     if (noise_tex) glDeleteTextures(1, &noise_tex);
     for (GLuint f : {shadow_fbo, static_shadow_fbo})
         if (f) glDeleteFramebuffers(1, &f);
@@ -1257,6 +1253,7 @@ void gl_renderer::impl::mark(const char* pass) {
 }
 
 void gl_renderer::impl::set_lighting(gl::program& p, const camera_view& view) {
+    p.set("u_vignette", vignette_params);
     p.set("u_sun_dir", kSunDir);
     p.set("u_sun_color", kSunColor);
     p.set("u_sky_color", kSkyLight);
@@ -1351,6 +1348,7 @@ void gl_renderer::impl::draw_particles(const camera_view& view, const std::vecto
         up = vec3(inv[1]);
     }
     particle.set("u_view_proj", vp);
+    particle.set("u_vignette", canvas_space ? vec4{0.0f} : vignette_params);
     particle.set("u_right", right);
     particle.set("u_up", up);
     glBindVertexArray(particle_vao);
@@ -1437,20 +1435,15 @@ void gl_renderer::impl::bind_main_target(int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
 }
 
-// The scene texture to the window, scaled up when it was drawn smaller, with
-// the vignette: one pass instead of a vignette pass and a blit.
+// The scene texture to the window, scaled up when it was drawn smaller: a
+// plain copy, the scene's programs having drawn the vignette already.
 void gl_renderer::impl::composite_to_window(int w, int h) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_rt.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const bool scaled = scene_w != w || scene_h != h;
+    glBlitFramebuffer(0, 0, scene_w, scene_h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    composite.use();
-    composite.set("u_aspect", static_cast<float>(w) / static_cast<float>(h));
-    composite.set("u_scene", 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, scene_rt.tex);
-    glBindVertexArray(composite_vao);
-    glDrawElements(GL_TRIANGLES, composite_count, GL_UNSIGNED_INT, nullptr);
 }
 
 // Copies the still-world image into the scene target, drawing it first when
@@ -1511,6 +1504,7 @@ void gl_renderer::impl::draw_still_world(const camera_view& view) {
         glDisable(GL_BLEND);
         glDisable(GL_DEPTH_TEST);
         sky.use();
+        sky.set("u_vignette", vignette_params);
         sky.set("u_top", kSkyTop);
         sky.set("u_bottom", kSkyBottom);
         glBindVertexArray(empty_vao);
@@ -1723,6 +1717,10 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
         m.opaque_batches.insert(m.opaque_batches.end(), m.opaque_moving_batches.begin(), m.opaque_moving_batches.end());
         m.opaque_moving_batches.clear();
     }
+    // Drawn into a texture, the scene's programs take the vignette on themselves.
+    m.vignette_params = m.target_kind == scene_target::texture
+                            ? vec4{1.0f, aspect, 1.0f / static_cast<float>(m.scene_w), 1.0f / static_cast<float>(m.scene_h)}
+                            : vec4{0.0f};
     gl::program& lit = m.q.simple ? m.mesh_simple : m.mesh;
     if (m.still_image && m.make_still_image()) {
         m.draw_still_world(view);
@@ -1743,6 +1741,7 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
         glDisable(GL_BLEND);
         glDisable(GL_DEPTH_TEST);
         m.sky.use();
+        m.sky.set("u_vignette", m.vignette_params);
         m.sky.set("u_top", kSkyTop);
         m.sky.set("u_bottom", kSkyBottom);
         glBindVertexArray(m.empty_vao);

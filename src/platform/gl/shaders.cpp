@@ -2,6 +2,18 @@
 
 namespace qm::gl::shaders {
 
+// The vignette, folded into the programs that draw the scene into a texture
+// (so that the scene then goes to the window as a plain copy): it darkens
+// the corners a little, a blend towards a deep blue. Blends of the kind
+// source-over commute with it, so each layer may take it on its own.
+#define QM_VIGNETTE                                                                                 \
+    "uniform highp vec4 u_vignette;\n" /* strength (1 or 0), aspect, 1 / the scene's size in pixels */   \
+    "float vignette_alpha() {\n"                                                                    \
+    "  vec2 d = (gl_FragCoord.xy * u_vignette.zw - 0.5) * vec2(u_vignette.y, 1.0) / max(u_vignette.y, 1.0);\n" \
+    "  return smoothstep(0.32, 0.85, length(d) * 1.25) * 0.28 * u_vignette.x;\n"                    \
+    "}\n"                                                                                           \
+    "vec3 vignette(vec3 c) { return mix(c, vec3(0.02, 0.09, 0.2), vignette_alpha()); }\n"
+
 // Shared by the lit programs: soft shadows (hardware 2x2 compare at 12 disc
 // taps; one when QM_SIMPLE is defined, where the taps were most of a CPU
 // rasteriser's cost) and the sky/ground/sun model.
@@ -33,6 +45,7 @@ namespace qm::gl::shaders {
     "#endif\n"                                                                                      \
     "}\n"                                                                                           \
     "float shadow_at(vec4 sc, float bias) { return shadow_in(u_shadow_map, sc, bias); }\n"          \
+    QM_VIGNETTE                                                                                     \
     "vec3 apply_fog(vec3 c, vec3 world) {\n"                                                        \
     "  float d = length(u_eye - world);\n"                                                          \
     "  return mix(c, u_fog_color, smoothstep(u_fog.x, u_fog.y, d) * 0.85);\n"                       \
@@ -93,11 +106,11 @@ void main() {
   float under = clamp(-v_world.y * 1.4, 0.0, 0.8);
   col = mix(col, u_water_tint * (0.75 + 0.25 * diff), under);
   col = apply_fog(col, v_world);
-  frag = vec4(col, v_color.a);
+  frag = vec4(vignette(col), v_color.a);
 #ifdef QM_STILL
   float lit = max(ndl, 0.0) * 0.88;
   vec3 k = mix(albedo * u_sun_color * lit + rim * 0.16 * 0.6 * 0.88 * u_sky_color, u_water_tint * 0.25 * lit, under);
-  k *= 1.0 - smoothstep(u_fog.x, u_fog.y, length(u_eye - v_world)) * 0.85;
+  k *= (1.0 - smoothstep(u_fog.x, u_fog.y, length(u_eye - v_world)) * 0.85) * (1.0 - vignette_alpha());
   sun_part = vec4(k, 1.0);
 #endif
 }
@@ -199,14 +212,13 @@ void main() {
 }
 )";
 
-const char* const sky_fs = R"(#version 300 es
-precision mediump float;
+const char* const sky_fs = "#version 300 es\nprecision mediump float;\n" QM_VIGNETTE R"(
 uniform vec3 u_top;
 uniform vec3 u_bottom;
 in vec2 v_uv;
 out vec4 frag;
 void main() {
-  frag = vec4(mix(u_bottom, u_top, smoothstep(0.0, 1.0, v_uv.y)), 1.0);
+  frag = vec4(vignette(mix(u_bottom, u_top, smoothstep(0.0, 1.0, v_uv.y))), 1.0);
 }
 )";
 
@@ -220,36 +232,6 @@ void main() {
   vec2 d = (v_uv - 0.5) * vec2(u_aspect, 1.0) / max(u_aspect, 1.0);
   float a = smoothstep(0.32, 0.85, length(d) * 1.25);
   frag = vec4(0.02, 0.09, 0.2, a * 0.28);
-}
-)";
-
-// The scene (drawn smaller, or into a texture for the still-world image)
-// up to the window with the vignette on it, in one pass. The vignette is
-// worked out at the corners of a grid of cells a few dozen pixels wide and
-// interpolated (it is that smooth, within a 256th): per pixel only the fetch
-// and a multiply-add are left.
-const char* const composite_vs = R"(#version 300 es
-layout(location = 0) in vec2 a_uv;
-uniform float u_aspect;
-out vec2 v_uv;
-out vec4 v_shade;  // the vignette's colour times its alpha, and what is left of the scene
-void main() {
-  v_uv = a_uv;
-  vec2 d = (a_uv - 0.5) * vec2(u_aspect, 1.0) / max(u_aspect, 1.0);
-  float a = smoothstep(0.32, 0.85, length(d) * 1.25) * 0.28;
-  v_shade = vec4(vec3(0.02, 0.09, 0.2) * a, 1.0 - a);
-  gl_Position = vec4(a_uv * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* const composite_fs = R"(#version 300 es
-precision mediump float;
-uniform sampler2D u_scene;
-in vec2 v_uv;
-in vec4 v_shade;
-out vec4 frag;
-void main() {
-  frag = vec4(texture(u_scene, v_uv).rgb * v_shade.a + v_shade.rgb, 1.0);
 }
 )";
 
@@ -429,7 +411,7 @@ void main() {
   col = apply_fog(col, v_world);
   float alpha = mix(1.0, 0.62, lagoon);
   alpha = max(alpha, foam);
-  frag = vec4(col, alpha);
+  frag = vec4(vignette(col), alpha);
 }
 )";
 
@@ -461,8 +443,7 @@ void main() {
 }
 )";
 
-const char* const particle_fs = R"(#version 300 es
-precision mediump float;
+const char* const particle_fs = "#version 300 es\nprecision mediump float;\n" QM_VIGNETTE R"(
 in vec2 v_uv;
 in vec4 v_color;
 flat in int v_kind;
@@ -498,7 +479,7 @@ void main() {
     a = 1.0 - smoothstep(0.55, 1.0, d);
     c += vec3(0.25) * exp(-dot(v_uv - vec2(-0.25, 0.3), v_uv - vec2(-0.25, 0.3)) * 20.0);
   }
-  frag = vec4(c, clamp(a, 0.0, 1.0) * v_color.a);
+  frag = vec4(vignette(c), clamp(a, 0.0, 1.0) * v_color.a);
 }
 )";
 
