@@ -354,6 +354,8 @@ enum class scene_target {
 struct gl_renderer::impl {
     gl::program mesh, depth, mask, blur, sky, vignette, water_prog, particle, mesh_simple, water_simple;
     gl::program mesh_still, mesh_still_simple, still_shadow, still_shadow_simple;
+    // The same with the vignette folded in, for a scene drawn into a texture.
+    gl::program sky_v, mesh_v, mesh_simple_v, water_v, water_simple_v, particle_v;
     GLuint empty_vao = 0;
     std::unordered_map<const mesh_data*, gpu_mesh> meshes;
     std::unordered_map<uint64_t, blend_cache> blends;
@@ -383,7 +385,8 @@ struct gl_renderer::impl {
     // draws the rest over it; movers' shadows on it are taken off per pixel.
     bool image_allowed = true;
     bool still_image = false;  // this frame uses it
-    vec4 vignette_params{0.0f};   // u_vignette of the scene's programs: on only when drawing into scene_rt
+    bool folded = false;          // this frame's scene programs draw the vignette (the scene is in scene_rt)
+    vec4 vignette_params{0.0f};   // their u_vignette
     GLuint image_fbo = 0, image_color = 0, image_sun = 0, image_depth = 0;
     int image_w = 0, image_h = 0;
     bool image_ok = false, image_valid = false;
@@ -477,6 +480,7 @@ struct gl_renderer::impl {
 
 bool gl_renderer::impl::init(std::string& error) {
     namespace s = gl::shaders;
+    const char* const kFold = "#define QM_FOLD_VIGNETTE\n";
     if (!mesh.build("mesh", s::mesh_vs, s::mesh_fs, error) || !depth.build("depth", s::depth_vs, s::depth_fs, error) ||
         !mask.build("waterline", s::mask_vs, s::mask_fs, error) ||
         !blur.build("blur", s::fullscreen_vs, s::blur_fs, error) || !sky.build("sky", s::fullscreen_vs, s::sky_fs, error) ||
@@ -486,9 +490,19 @@ bool gl_renderer::impl::init(std::string& error) {
         !mesh_simple.build("mesh (simple)", s::mesh_vs, simple_variant(s::mesh_fs).c_str(), error) ||
         !water_simple.build("water (simple)", s::water_vs, simple_variant(s::water_fs).c_str(), error) ||
         !blob.build("footprint", s::blob_vs, s::blob_fs, error) ||
-        !mesh_still.build("mesh (still image)", s::mesh_vs, variant(s::mesh_fs, "#define QM_STILL\n").c_str(), error) ||
+        !mesh_still.build("mesh (still image)", s::mesh_vs,
+                          variant(s::mesh_fs, "#define QM_STILL\n#define QM_FOLD_VIGNETTE\n").c_str(), error) ||
         !mesh_still_simple.build("mesh (still image, simple)", s::mesh_vs,
-                                 variant(s::mesh_fs, "#define QM_STILL\n#define QM_SIMPLE\n").c_str(), error) ||
+                                 variant(s::mesh_fs, "#define QM_STILL\n#define QM_SIMPLE\n#define QM_FOLD_VIGNETTE\n").c_str(),
+                                 error) ||
+        !sky_v.build("sky (vignette)", s::fullscreen_vs, variant(s::sky_fs, kFold).c_str(), error) ||
+        !mesh_v.build("mesh (vignette)", s::mesh_vs, variant(s::mesh_fs, kFold).c_str(), error) ||
+        !mesh_simple_v.build("mesh (simple, vignette)", s::mesh_vs,
+                             variant(s::mesh_fs, "#define QM_SIMPLE\n#define QM_FOLD_VIGNETTE\n").c_str(), error) ||
+        !water_v.build("water (vignette)", s::water_vs, variant(s::water_fs, kFold).c_str(), error) ||
+        !water_simple_v.build("water (simple, vignette)", s::water_vs,
+                              variant(s::water_fs, "#define QM_SIMPLE\n#define QM_FOLD_VIGNETTE\n").c_str(), error) ||
+        !particle_v.build("particles (vignette)", s::particle_vs, variant(s::particle_fs, kFold).c_str(), error) ||
         !still_shadow.build("movers' shadows", s::screen_rect_vs, s::still_shadow_fs, error) ||
         !still_shadow_simple.build("movers' shadows (simple)", s::screen_rect_vs, simple_variant(s::still_shadow_fs).c_str(),
                                    error))
@@ -568,7 +582,8 @@ bool gl_renderer::impl::init(std::string& error) {
 
 void gl_renderer::impl::release() {
     for (auto* p : {&mesh, &depth, &mask, &blur, &sky, &vignette, &water_prog, &particle, &mesh_simple, &water_simple, &blob,
-                    &mesh_still, &mesh_still_simple, &still_shadow, &still_shadow_simple})
+                    &mesh_still, &mesh_still_simple, &still_shadow, &still_shadow_simple, &sky_v, &mesh_v, &mesh_simple_v,
+                    &water_v, &water_simple_v, &particle_v})
         p->release();
     for (auto& [k, g] : meshes) {
         glDeleteVertexArrays(1, &g.vao);
@@ -1289,7 +1304,7 @@ void gl_renderer::impl::draw_meshes(const camera_view& view, const std::vector<d
 
 void gl_renderer::impl::draw_water(const camera_view& view, const water_item& wi, float time) {
     const water& wa = *wi.w;
-    gl::program& water_prog = q.simple ? water_simple : this->water_prog;
+    gl::program& water_prog = q.simple ? (folded ? water_simple_v : water_simple) : (folded ? water_v : this->water_prog);
     water_prog.use();
     water_prog.set("u_view_proj", view.projection * view.view);
     set_lighting(water_prog, view);
@@ -1339,6 +1354,7 @@ void gl_renderer::impl::draw_particles(const camera_view& view, const std::vecto
         }
     }
     if (particle_verts.empty()) return;
+    gl::program& particle = folded && !canvas_space ? particle_v : this->particle;
     particle.use();
     mat4 vp = view.projection * view.view;
     vec3 right{1, 0, 0}, up{0, 1, 0};
@@ -1348,7 +1364,7 @@ void gl_renderer::impl::draw_particles(const camera_view& view, const std::vecto
         up = vec3(inv[1]);
     }
     particle.set("u_view_proj", vp);
-    particle.set("u_vignette", canvas_space ? vec4{0.0f} : vignette_params);
+    particle.set("u_vignette", vignette_params);
     particle.set("u_right", right);
     particle.set("u_up", up);
     glBindVertexArray(particle_vao);
@@ -1503,10 +1519,10 @@ void gl_renderer::impl::draw_still_world(const camera_view& view) {
         glClearBufferfv(GL_COLOR, 1, none);  // the sky takes no shadow
         glDisable(GL_BLEND);
         glDisable(GL_DEPTH_TEST);
-        sky.use();
-        sky.set("u_vignette", vignette_params);
-        sky.set("u_top", kSkyTop);
-        sky.set("u_bottom", kSkyBottom);
+        sky_v.use();
+        sky_v.set("u_vignette", vignette_params);
+        sky_v.set("u_top", kSkyTop);
+        sky_v.set("u_bottom", kSkyBottom);
         glBindVertexArray(empty_vao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glEnable(GL_DEPTH_TEST);
@@ -1718,10 +1734,9 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
         m.opaque_moving_batches.clear();
     }
     // Drawn into a texture, the scene's programs take the vignette on themselves.
-    m.vignette_params = m.target_kind == scene_target::texture
-                            ? vec4{1.0f, aspect, 1.0f / static_cast<float>(m.scene_w), 1.0f / static_cast<float>(m.scene_h)}
-                            : vec4{0.0f};
-    gl::program& lit = m.q.simple ? m.mesh_simple : m.mesh;
+    m.folded = m.target_kind == scene_target::texture;
+    m.vignette_params = {0.0f, aspect, 1.0f / static_cast<float>(m.scene_w), 1.0f / static_cast<float>(m.scene_h)};
+    gl::program& lit = m.q.simple ? (m.folded ? m.mesh_simple_v : m.mesh_simple) : (m.folded ? m.mesh_v : m.mesh);
     if (m.still_image && m.make_still_image()) {
         m.draw_still_world(view);
         m.mark("still world");
@@ -1740,10 +1755,11 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDisable(GL_BLEND);
         glDisable(GL_DEPTH_TEST);
-        m.sky.use();
-        m.sky.set("u_vignette", m.vignette_params);
-        m.sky.set("u_top", kSkyTop);
-        m.sky.set("u_bottom", kSkyBottom);
+        gl::program& sky = m.folded ? m.sky_v : m.sky;
+        sky.use();
+        sky.set("u_vignette", m.vignette_params);
+        sky.set("u_top", kSkyTop);
+        sky.set("u_bottom", kSkyBottom);
         glBindVertexArray(m.empty_vao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         m.mark("sky");

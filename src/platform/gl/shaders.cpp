@@ -2,16 +2,21 @@
 
 namespace qm::gl::shaders {
 
-// The vignette, folded into the programs that draw the scene into a texture
-// (so that the scene then goes to the window as a plain copy): it darkens
-// the corners a little, a blend towards a deep blue. Blends of the kind
-// source-over commute with it, so each layer may take it on its own.
+// The vignette, folded (with QM_FOLD_VIGNETTE) into the programs that draw
+// the scene into a texture, so that the scene then goes to the window as a
+// plain copy: it darkens the corners a little, a blend towards a deep blue.
+// Blends of the kind source-over commute with it, so each layer may take it
+// on its own. Without the define it costs nothing.
 #define QM_VIGNETTE                                                                                 \
-    "uniform highp vec4 u_vignette;\n" /* strength (1 or 0), aspect, 1 / the scene's size in pixels */   \
+    "#ifdef QM_FOLD_VIGNETTE\n"                                                                     \
+    "uniform highp vec4 u_vignette;\n" /* y: the aspect; zw: 1 / the scene size in pixels */        \
     "float vignette_alpha() {\n"                                                                    \
     "  vec2 d = (gl_FragCoord.xy * u_vignette.zw - 0.5) * vec2(u_vignette.y, 1.0) / max(u_vignette.y, 1.0);\n" \
-    "  return smoothstep(0.32, 0.85, length(d) * 1.25) * 0.28 * u_vignette.x;\n"                    \
+    "  return smoothstep(0.32, 0.85, length(d) * 1.25) * 0.28;\n"                                   \
     "}\n"                                                                                           \
+    "#else\n"                                                                                       \
+    "float vignette_alpha() { return 0.0; }\n"                                                      \
+    "#endif\n"                                                                                      \
     "vec3 vignette(vec3 c) { return mix(c, vec3(0.02, 0.09, 0.2), vignette_alpha()); }\n"
 
 // Shared by the lit programs: soft shadows (hardware 2x2 compare at 12 disc
