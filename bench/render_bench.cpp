@@ -8,10 +8,13 @@
 //           quality ladder: shadows and the waterline redrawn every frame,
 //           4x multisampling, 2048² shadows, the full sea
 //   after   the frame as the game draws it now (the quality level named by
-//           --quality, auto by default, which settles during the warm-up)
+//           --quality, auto by default, which settles during the warm-up):
+//           the still caches, and where the scene is not multisampled the
+//           still-world image
 // Each prints the median and worst frame, then the median cost of each pass
 // from as many frames again drawn with a glFinish after every pass (their sum
-// is above a frame: each finish waits for the GL's threads to drain).
+// is above a frame: each finish waits for the GL's threads to drain), and a
+// table of the passes of both side by side.
 //
 //   render_bench [--frames N] [--quality auto|low|medium|high] [--only before|after]
 //                [--shots DIR]   (PNGs of the last frame of each configuration)
@@ -84,6 +87,7 @@ int run(int frames, qm::quality_mode mode, const std::string& only, const std::s
     if (only.empty() || only == "after") configs.push_back({"after", false});
     std::map<std::string, double> medians;
     for (const std::string scene : {"final stage", "title"}) {
+        std::map<std::string, run_result> results;
         for (const config& c : configs) {
             app::session s;
             if (!build_scene(s, scene, error)) {
@@ -142,6 +146,34 @@ int run(int frames, qm::quality_mode mode, const std::string& only, const std::s
             for (const std::string& p : r.pass_order) std::printf(" %s %.2f", p.c_str(), median(r.passes[p]));
             std::printf("\n");
             qm::log::take_lines();
+            results[c.name] = r;
+        }
+        // The passes of both, one row each in the order they run (a pass only
+        // one of them has shows "-" in the other's column).
+        std::vector<std::string> rows;
+        for (const config& c : configs)
+            for (const std::string& p : results[c.name].pass_order)
+                if (std::find(rows.begin(), rows.end(), p) == rows.end()) {
+                    auto at = rows.end();
+                    // After the last row that this configuration put before it.
+                    const auto& order = results[c.name].pass_order;
+                    for (auto q = order.begin(); *q != p; ++q)
+                        if (auto f = std::find(rows.begin(), rows.end(), *q); f != rows.end()) at = f + 1;
+                    rows.insert(at, p);
+                }
+        std::printf("  %-14s", "pass (ms)");
+        for (const config& c : configs) std::printf(" %10s", c.name.c_str());
+        std::printf("\n");
+        for (const std::string& p : rows) {
+            std::printf("  %-14s", p.c_str());
+            for (const config& c : configs) {
+                const auto& passes = results[c.name].passes;
+                if (passes.count(p))
+                    std::printf(" %10.2f", median(passes.at(p)));
+                else
+                    std::printf(" %10s", "-");
+            }
+            std::printf("\n");
         }
         if (configs.size() == 2)
             std::printf("%s: after is %.1fx faster than before\n", scene.c_str(),

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -24,6 +25,7 @@
 #include "platform/gl/renderer.hpp"
 #include "platform/log.hpp"
 #include "platform/mesh.hpp"
+#include "platform/quality.hpp"
 #include "platform/render.hpp"
 #include "platform/scene_file.hpp"
 #include "platform/ui.hpp"
@@ -128,8 +130,8 @@ protected:
         if (!dir_.empty()) fs::remove_all(dir_, ec);
     }
 
-    image shoot(world& w, const std::string& name) {
-        glm::ivec2 fb = window_->framebuffer_size();
+    image shoot(world& w, const std::string& name, glm::ivec2 size = {0, 0}) {
+        glm::ivec2 fb = size.x > 0 ? size : window_->framebuffer_size();
         fs::path file = dir_ / (name + ".png");
         {
             driver_allocations scope;
@@ -255,6 +257,159 @@ TEST_F(render_smoke_test, the_still_caches_draw_what_a_full_redraw_does_and_foll
         off += std::abs(int(moved.px[i]) - int(moved_full.px[i])) > 8;
     EXPECT_LE(max_difference(moved, moved_full), 48);
     EXPECT_LT(off, moved.px.size() / 2000) << "at most a few edge pixels differ";
+}
+
+// Where the scene is not multisampled (low and medium quality) the sky and
+// the still opaque meshes come from an image drawn once: it must show what a
+// full redraw shows, be drawn again whenever what it holds changes, and be
+// reused while nothing does.
+TEST_F(render_smoke_test, the_still_world_image_is_drawn_again_when_the_world_the_camera_or_the_window_change) {
+    struct settings_reset {
+        ~settings_reset() {
+            renderer_->set_quality(kQualityHigh);
+            renderer_->set_still_image(true);
+        }
+    } reset;
+    const glm::ivec2 fb = window_->framebuffer_size();
+    struct change_case {
+        const char* name;
+        int quality;
+        std::function<void(world&)> change;
+        glm::ivec2 size;  // of the frame after the change; 0: the window's
+        bool redraws;
+    };
+    auto find = [](world& w, const char* name) -> object& { return *w.find(name); };
+    const change_case cases[] = {
+        {"nothing changed", kQualityMedium, [](world&) {}, {0, 0}, false},
+        {"nothing changed, low", kQualityLow, [](world&) {}, {0, 0}, false},
+        {"a still renderer moved", kQualityMedium, [&](world& w) { find(w, "island").set_local_position({1, 0, 0}); },
+         {0, 0}, true},
+        {"a still renderer recoloured", kQualityMedium,
+         [&](world& w) { find(w, "island").get<mesh_renderer>()->materials = {{0.8f, 0.7f, 0.2f, 1}}; }, {0, 0}, true},
+        {"a still renderer hidden", kQualityLow, [&](world& w) { find(w, "island").show(false); }, {0, 0}, true},
+        {"the camera moved", kQualityMedium, [&](world& w) { find(w, "Main Camera").set_local_position({2, 38, -30}); },
+         {0, 0}, true},
+        {"the camera turned, low", kQualityLow, [&](world& w) { find(w, "Main Camera").set_local_euler({52, 4, 0}); },
+         {0, 0}, true},
+        {"the window resized", kQualityMedium, [](world&) {}, {480, 800}, true},
+        // A crate moving over the island: its shadow there is taken off the image each frame.
+        {"a mover's shadow on still ground", kQualityMedium,
+         [&](world& w) { find(w, "crate_on_island").set_local_position({-1.5f, 0.6f, 2.5f}); }, {0, 0}, false},
+        {"a mover's shadow on still ground, low", kQualityLow,
+         [&](world& w) { find(w, "crate_on_island").set_local_position({-1, 0.6f, 3}); }, {0, 0}, false},
+    };
+    int n = 0;
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(++n);
+        w_.clear();
+        build_test_world();
+        object& crate = w_.create("crate_on_island");
+        crate.set_local_position({-2, 0.6f, 2});
+        crate.add<mesh_renderer>().mesh = "smoke_crate";
+        w_.activate_pending();
+        renderer_->set_quality(c.quality);
+        renderer_->set_still_image(true);
+        shoot(w_, "still_first");
+        crate.set_local_position({-2.2f, 0.6f, 2});  // from now on a mover
+        // Two frames before the change: the image made, then reused.
+        shoot(w_, "still_before");
+        const uint64_t made = renderer_->still_image_draws();
+        shoot(w_, "still_before");
+        EXPECT_EQ(renderer_->still_image_draws(), made) << "an unchanged frame reuses the image";
+        c.change(w_);
+        w_.step(1.0 / 60);
+        const glm::ivec2 size = c.size.x > 0 ? c.size : fb;
+        image cached = shoot(w_, "still_after_" + tag, size);
+        EXPECT_EQ(renderer_->still_image_draws() - made, c.redraws ? 1u : 0u) << "image draws after the change";
+        renderer_->set_still_image(false);
+        image full = shoot(w_, "still_full_" + tag, size);
+        ASSERT_EQ(cached.w, size.x);
+        size_t off = 0;
+        for (size_t i = 0; i < cached.px.size() && cached.px.size() == full.px.size(); ++i)
+            off += std::abs(int(cached.px[i]) - int(full.px[i])) > 3;
+        // A reference drawn into the window may have a depth buffer of its
+        // own precision: a few pixels where the sea meets a mesh can differ.
+        EXPECT_LE(off, cached.px.size() / 20000) << "the image shows what drawing the still meshes again does";
+        if (std::string(c.name).find("shadow") != std::string::npos) {
+            crate.show(false);
+            image without = shoot(w_, "still_no_crate_" + tag, size);
+            EXPECT_GT(max_difference(full, without), 30) << "the crate's shadow fell on the island";
+        }
+    }
+}
+
+// A box of 16x16 quads a face: its bottom half red (slot 0), its top half green (slot 1).
+mesh_data fine_box_mesh() {
+    mesh_data m;
+    const vec3 n[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    std::vector<uint32_t> top, bottom;
+    for (const vec3& f : n) {
+        const vec3 u = std::abs(f.x) > 0 ? vec3{0, 1, 0} : vec3{1, 0, 0}, v = glm::cross(f, u);
+        for (int i = 0; i < 16; ++i)
+            for (int j = 0; j < 16; ++j) {
+                auto at = [&](int a, int b) { return f + u * (a / 8.0f - 1.0f) + v * (b / 8.0f - 1.0f); };
+                const vec3 q[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+                auto& list = (q[0].y + q[2].y) * 0.5f > 0 ? top : bottom;
+                for (int k : {0, 1, 2, 0, 2, 3}) {
+                    list.push_back(static_cast<uint32_t>(m.positions.size()));
+                    m.positions.push_back(q[k]);
+                    m.normals.push_back(f);
+                }
+            }
+    }
+    m.indices = bottom;
+    m.indices.insert(m.indices.end(), top.begin(), top.end());
+    m.parts.push_back({0, static_cast<uint32_t>(bottom.size()), 0});
+    m.parts.push_back({static_cast<uint32_t>(bottom.size()), static_cast<uint32_t>(top.size()), 1});
+    m.default_colors = {{0.95f, 0.15f, 0.1f, 1}, {0.15f, 0.9f, 0.1f, 1}};
+    m.bounds_min = vec3{-1};
+    m.bounds_max = vec3{1};
+    return m;
+}
+
+// Meshes only a few pixels across are drawn from a coarse copy: it must
+// still show where the mesh is, lit from the sun's side, in the mesh's own
+// colours (the top seen from above: green).
+TEST_F(render_smoke_test, a_mesh_a_few_pixels_across_keeps_its_place_and_colours) {
+    add_code_mesh("smoke_fine_box", fine_box_mesh());
+    object& cam = w_.create("Main Camera");
+    cam.set_local_position({0, 60, -60});
+    cam.set_local_euler({45, 0, 0});
+    cam.add<camera>();
+    w_.create("sea").add<water>().size = {200, 200};
+    struct box_case {
+        vec3 at;
+        float scale;  // 0.07: about 3 pixels across from here; 4: plainly drawn in full
+    };
+    const box_case boxes[] = {{{-12, 2, 10}, 0.07f}, {{12, 2, 10}, 0.07f}, {{0, 6, 0}, 4}};
+    for (const box_case& b : boxes) {
+        object& o = w_.create("fine_box");
+        o.set_local_position(b.at);
+        o.set_local_scale(vec3{b.scale});
+        o.add<mesh_renderer>().mesh = "smoke_fine_box";
+    }
+    w_.activate_pending();
+    w_.step(1.0 / 60);
+    for (int quality : {kQualityHigh, kQualityLow}) {
+        renderer_->set_quality(quality);
+        image img = shoot(w_, "smoke_fine_box_" + std::to_string(quality));
+        const vec2 canvas = canvas_size(w_);
+        for (const box_case& b : boxes) {
+            SCOPED_TRACE("box at x " + std::to_string(b.at.x) + ", quality " + quality_name(quality));
+            // The greenest pixel within two of the top's screen point.
+            const vec2 top = world_to_screen(w_, b.at + vec3{0, b.scale, 0});
+            vec3 best{0.0f};
+            for (float dy = -2; dy <= 2; ++dy)
+                for (float dx = -2; dx <= 2; ++dx) {
+                    const vec3 c = img.at_canvas(top + vec2{dx, dy}, canvas);
+                    if (c.g - std::max(c.r, c.b) > best.g - std::max(best.r, best.b)) best = c;
+                }
+            EXPECT_GT(best.g, std::max(best.r, best.b) + 0.15f) << "its green top, not the sea or its red sides";
+            EXPECT_GT(best.g, 0.7f) << "lit, facing up (facing down it is about half as bright)";
+        }
+    }
+    renderer_->set_quality(kQualityHigh);
 }
 
 TEST_F(render_smoke_test, the_frame_shows_the_world_where_the_camera_math_puts_it) {

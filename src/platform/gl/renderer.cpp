@@ -53,7 +53,19 @@ struct gpu_mesh {
     GLsizei count = 0;
     std::vector<float> slot_of_vertex;
     size_t slots = 0;
+    // A coarse copy for when the mesh is a few pixels across (0: none).
+    GLuint lod_vao = 0, lod_vbo = 0, lod_ibo = 0;
+    GLsizei lod_count = 0;
 };
+
+// Below this many pixels across (the world bounds' diagonal, at the scene's
+// scale) a mesh is drawn from its coarse copy: a CPU rasteriser spends on
+// triangles, and a figure of 300 of them two pixels tall shows nothing more
+// than one of 30.
+constexpr float kCoarseBelowPixels = 4.0f;
+constexpr float kCoarseCellsAcross = 8.0f;  // the coarse copy's grid along the mesh's longest side
+constexpr size_t kCoarseFromTriangles = 48;  // smaller meshes have no coarse copy
+
 
 struct blend_cache {
     std::vector<float> weights;
@@ -74,6 +86,9 @@ struct draw_item {
     bool mirrored = false;
     float depth = 0;
     bool moving = false;  // redrawn into the shadow and the shore each frame
+    bool shadow_seen = true;  // a mover whose shadow can fall inside the view
+    GLuint lod_vao = 0;       // the mesh's coarse copy, when it has one and is not reshaped
+    GLsizei lod_count = 0;
     uint64_t vao_key = 0;   // the mesh renderer's id
     uint32_t geometry = 0;  // version of its blended vertices
     vec3 lo{0.0f}, hi{0.0f};  // world bounds
@@ -136,13 +151,14 @@ quality_preset preset_of(int level) {
     }
 }
 
-// The same source with `QM_SIMPLE` defined, after its #version line.
-std::string simple_variant(const char* src) {
+// The same source with `defines` (lines of #define) after its #version line.
+std::string variant(const char* src, const char* defines) {
     std::string s = src;
     const size_t eol = s.find('\n');
-    s.insert(eol + 1, "#define QM_SIMPLE\n");
+    s.insert(eol + 1, defines);
     return s;
 }
+std::string simple_variant(const char* src) { return variant(src, "#define QM_SIMPLE\n"); }
 
 uint64_t mix_hash(uint64_t h, const void* data, size_t n) {
     const auto* b = static_cast<const unsigned char*>(data);
@@ -182,6 +198,77 @@ std::vector<float> interleave(const std::vector<vec3>& pos, const std::vector<ve
     return v;
 }
 
+// The mesh's vertices merged on a grid of kCoarseCellsAcross along its
+// longest side, flat shaded, each triangle keeping its material; triangles
+// that collapse are dropped. Interleaved as upload_vertices takes them, with
+// their indices; empty when it would not save at least a third.
+std::vector<float> coarse_copy(const mesh_data& m, std::vector<uint32_t>& indices) {
+    indices.clear();
+    std::vector<float> out;
+    const vec3 size = m.bounds_max - m.bounds_min;
+    const float cell = std::max({size.x, size.y, size.z}) / kCoarseCellsAcross;
+    if (!(cell > 0) || m.indices.size() / 3 < kCoarseFromTriangles) return out;
+    // Each vertex to its cell, and each cell to the mean of its vertices.
+    std::unordered_map<uint64_t, uint32_t> cell_index;
+    std::vector<vec3> sum;
+    std::vector<float> n;
+    std::vector<uint32_t> cell_of(m.positions.size());
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+        const glm::ivec3 c = glm::ivec3(glm::floor((m.positions[i] - m.bounds_min) / cell));
+        const uint64_t key = (static_cast<uint64_t>(c.x & 0xfffff) << 40) | (static_cast<uint64_t>(c.y & 0xfffff) << 20) |
+                             static_cast<uint64_t>(c.z & 0xfffff);
+        auto [it, added] = cell_index.emplace(key, static_cast<uint32_t>(sum.size()));
+        if (added) {
+            sum.emplace_back(0.0f);
+            n.push_back(0);
+        }
+        sum[it->second] += m.positions[i];
+        n[it->second] += 1;
+        cell_of[i] = it->second;
+    }
+    std::vector<float> material(m.indices.size() / 3, 0.0f);
+    for (const mesh_part& p : m.parts)
+        for (uint32_t t = p.first_index / 3; t < (p.first_index + p.index_count) / 3 && t < material.size(); ++t)
+            material[t] = static_cast<float>(p.material);
+    std::unordered_map<uint64_t, bool> seen;  // a triangle of the same cells and material once
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        uint32_t v[3], c[3];
+        bool ok = true;
+        for (int k = 0; k < 3; ++k) {
+            v[k] = m.indices[t + static_cast<size_t>(k)];
+            ok &= v[k] < m.positions.size();
+            c[k] = ok ? cell_of[v[k]] : 0;
+        }
+        if (!ok || c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;
+        const int first = c[0] < c[1] ? (c[0] < c[2] ? 0 : 2) : (c[1] < c[2] ? 1 : 2);  // the same turn, lowest first
+        const uint64_t key = mix_hash(mix_hash(mix_hash(mix_hash(1469598103934665603ull, &c[first], 4),
+                                                        &c[(first + 1) % 3], 4),
+                                               &c[(first + 2) % 3], 4),
+                                      &material[t / 3], sizeof(float));
+        if (!seen.emplace(key, true).second) continue;
+        vec3 p[3];
+        vec3 along{0.0f};  // the original normals, to keep the face's side
+        for (int k = 0; k < 3; ++k) {
+            p[k] = sum[c[k]] / n[c[k]];
+            if (v[k] < m.normals.size()) along += m.normals[v[k]];
+        }
+        vec3 face = glm::cross(p[1] - p[0], p[2] - p[0]);
+        const float len = glm::length(face);
+        if (len < 1e-12f) continue;
+        face /= len;
+        if (glm::dot(face, along) < 0) face = -face;
+        for (int k = 0; k < 3; ++k) {
+            indices.push_back(static_cast<uint32_t>(out.size() / 7));
+            out.insert(out.end(), {p[k].x, p[k].y, p[k].z, face.x, face.y, face.z, material[t / 3]});
+        }
+    }
+    if (indices.size() * 3 > m.indices.size() * 2) {
+        out.clear();
+        indices.clear();
+    }
+    return out;
+}
+
 // The world (x, z) of the sea's rectangle to the footprint's clip space.
 mat4 footprint_view(const water_item& wi) {
     const vec2 size = wi.size;
@@ -195,18 +282,18 @@ mat4 footprint_view(const water_item& wi) {
     return top;
 }
 
-// The sea: a grid of (x, z) in -0.5..0.5, scaled to the water's size.
-void make_water_grid(int cells, GLuint& vao, GLuint& vbo, GLuint& ibo, GLsizei& count) {
+// A grid of cells.x by cells.y over (0..1)² minus `shift`, as triangles.
+void make_grid(glm::ivec2 cells, GLuint& vao, GLuint& vbo, GLuint& ibo, GLsizei& count, float shift) {
     std::vector<float> grid;
     std::vector<uint32_t> idx;
-    for (int z = 0; z <= cells; ++z)
-        for (int x = 0; x <= cells; ++x)
-            grid.insert(grid.end(), {static_cast<float>(x) / static_cast<float>(cells) - 0.5f,
-                                     static_cast<float>(z) / static_cast<float>(cells) - 0.5f});
-    for (int z = 0; z < cells; ++z)
-        for (int x = 0; x < cells; ++x) {
-            uint32_t a = static_cast<uint32_t>(z * (cells + 1) + x), b = a + 1, c = a + static_cast<uint32_t>(cells + 1),
-                     d = c + 1;
+    for (int z = 0; z <= cells.y; ++z)
+        for (int x = 0; x <= cells.x; ++x)
+            grid.insert(grid.end(), {static_cast<float>(x) / static_cast<float>(cells.x) - shift,
+                                     static_cast<float>(z) / static_cast<float>(cells.y) - shift});
+    for (int z = 0; z < cells.y; ++z)
+        for (int x = 0; x < cells.x; ++x) {
+            uint32_t a = static_cast<uint32_t>(z * (cells.x + 1) + x), b = a + 1,
+                     c = a + static_cast<uint32_t>(cells.x + 1), d = c + 1;
             idx.insert(idx.end(), {a, c, b, b, c, d});
         }
     count = static_cast<GLsizei>(idx.size());
@@ -222,6 +309,11 @@ void make_water_grid(int cells, GLuint& vao, GLuint& vbo, GLuint& ibo, GLsizei& 
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
                  GL_STATIC_DRAW);
     glBindVertexArray(0);
+}
+
+// The sea: a grid of (x, z) in -0.5..0.5, scaled to the water's size.
+void make_water_grid(int cells, GLuint& vao, GLuint& vbo, GLuint& ibo, GLsizei& count) {
+    make_grid({cells, cells}, vao, vbo, ibo, count, 0.5f);
 }
 
 // The view's six planes, to skip meshes wholly outside it (the vertices are
@@ -252,8 +344,18 @@ uint64_t key_of(component_id id) { return (static_cast<uint64_t>(id.index) << 32
 
 }  // namespace
 
+// Where this frame's scene is drawn.
+enum class scene_target {
+    window,       // the window itself
+    multisampled, // msaa_fbo, resolved into the window
+    texture,      // scene_rt, put on the window by the composite pass (vignette and upscale in one)
+};
+
 struct gl_renderer::impl {
     gl::program mesh, depth, mask, blur, sky, vignette, water_prog, particle, mesh_simple, water_simple;
+    gl::program mesh_still, mesh_still_simple, still_shadow, still_shadow_simple;
+    // The same with the vignette folded in, for a scene drawn into a texture.
+    gl::program sky_v, mesh_v, mesh_simple_v, water_v, water_simple_v, particle_v;
     GLuint empty_vao = 0;
     std::unordered_map<const mesh_data*, gpu_mesh> meshes;
     std::unordered_map<uint64_t, blend_cache> blends;
@@ -269,7 +371,28 @@ struct gl_renderer::impl {
     bool msaa_ok = false;
     bool multisample = true;  // draw through a 4x multisampled buffer
     bool offscreen_scene = false;  // this frame's scene is drawn into msaa_fbo (multisampled or scaled)
+    scene_target target_kind = scene_target::window;
     int scene_w = 0, scene_h = 0;
+    // The scene in a texture (not multisampled): colour, and a depth buffer
+    // of the still-world image's format so that the image's depth copies in.
+    gl::target scene_rt;
+    GLuint scene_depth = 0;
+    int scene_depth_w = 0, scene_depth_h = 0;
+    // The still-world image: the sky and the still opaque meshes as this
+    // camera sees them, with their depth and the sun's part of their light,
+    // drawn again only when its signature (the still set, their colours, the
+    // camera, the size, the quality) changes. Each frame copies it in and
+    // draws the rest over it; movers' shadows on it are taken off per pixel.
+    bool image_allowed = true;
+    bool still_image = false;  // this frame uses it
+    bool folded = false;          // this frame's scene programs draw the vignette (the scene is in scene_rt)
+    vec4 vignette_params{0.0f};   // their u_vignette
+    GLuint image_fbo = 0, image_color = 0, image_sun = 0, image_depth = 0;
+    int image_w = 0, image_h = 0;
+    bool image_ok = false, image_valid = false;
+    uint64_t image_signature = 0;
+    uint64_t look_signature = 0;  // the still renderers' colours and facing, this frame
+    uint64_t image_draws = 0;     // how many times the image was drawn (tests)
     quality_preset q;
     // Still-world caches: the sun's depth of everything still, and the shore
     // footprint it makes, redrawn only when the still set changes.
@@ -287,6 +410,7 @@ struct gl_renderer::impl {
     bool mov_far_drawn = false;  // this frame's movers have a wide field too
     gl::program blob;
     GLuint blob_vao = 0, blob_vbo = 0;
+    GLuint rect_vao = 0, rect_vbo = 0;  // screen rectangles (clip-space xy)
     GLuint noise_tex = 0;
     GLuint water_simple_vao = 0, water_simple_vbo = 0, water_simple_ibo = 0;
     GLsizei water_simple_count = 0;
@@ -301,8 +425,12 @@ struct gl_renderer::impl {
     bool software = false;    // GL on the CPU
     gl::ui_batch ui_layer;
     std::vector<draw_item> items;
+    std::vector<draw_item> coarse_items;  // this frame's items drawn from their coarse copies
+    int view_height_px = 1;               // of the scene, for how many pixels a mesh is across
     std::vector<draw_batch> opaque_batches, transparent_batches;  // seen; opaque nearest first, transparent back to front
+    std::vector<draw_batch> opaque_moving_batches;  // with the still-world image: the seen opaque movers (opaque_batches: the still ones)
     std::vector<draw_batch> still_batches, moving_batches;        // all geometry, for the shadow and the shore
+    std::vector<draw_batch> moving_caster_batches;  // movers whose shadow can fall inside the view
     std::vector<float> instance_data;
     GLuint instance_vbo = 0;
     std::vector<water_item> waters;
@@ -318,6 +446,11 @@ struct gl_renderer::impl {
     GLuint blended_vao(const mesh_renderer& r, const mesh_data& m, const gpu_mesh& g);
     void collect(world& w, const camera_view& view);
     void make_batches(const camera_view& view);
+    int wanted_samples() const;
+    bool make_still_image();
+    void draw_still_world(const camera_view& view);
+    void take_off_mover_shadows(const camera_view& view);
+    void composite_to_window(int w, int h);
     void bind_batch(const draw_batch& b) const;
     void draw_batches(const std::vector<draw_batch>& list, bool shadow_casters_only) const;
     void fit_shadow(vec3 lo, vec3 hi);
@@ -336,7 +469,7 @@ struct gl_renderer::impl {
     void blur_chain(const gl::target& mask_src, const gl::target& b1, const gl::target& near_dst, const gl::target* f_src,
                     const gl::target& f_blur, const gl::target& far_dst, float near_step);
     void set_lighting(gl::program& p, const camera_view& view);
-    void draw_meshes(const camera_view& view, bool transparent);
+    void draw_meshes(const camera_view& view, const std::vector<draw_batch>& list, gl::program& prog);
     void draw_water(const camera_view& view, const water_item& wi, float time);
     void draw_particles(const camera_view& view, const std::vector<const particle_effect*>& list, bool canvas_space);
     void bind_main_target(int w, int h);
@@ -347,6 +480,7 @@ struct gl_renderer::impl {
 
 bool gl_renderer::impl::init(std::string& error) {
     namespace s = gl::shaders;
+    const char* const kFold = "#define QM_FOLD_VIGNETTE\n";
     if (!mesh.build("mesh", s::mesh_vs, s::mesh_fs, error) || !depth.build("depth", s::depth_vs, s::depth_fs, error) ||
         !mask.build("waterline", s::mask_vs, s::mask_fs, error) ||
         !blur.build("blur", s::fullscreen_vs, s::blur_fs, error) || !sky.build("sky", s::fullscreen_vs, s::sky_fs, error) ||
@@ -355,7 +489,23 @@ bool gl_renderer::impl::init(std::string& error) {
         !particle.build("particles", s::particle_vs, s::particle_fs, error) ||
         !mesh_simple.build("mesh (simple)", s::mesh_vs, simple_variant(s::mesh_fs).c_str(), error) ||
         !water_simple.build("water (simple)", s::water_vs, simple_variant(s::water_fs).c_str(), error) ||
-        !blob.build("footprint", s::blob_vs, s::blob_fs, error))
+        !blob.build("footprint", s::blob_vs, s::blob_fs, error) ||
+        !mesh_still.build("mesh (still image)", s::mesh_vs,
+                          variant(s::mesh_fs, "#define QM_STILL\n#define QM_FOLD_VIGNETTE\n").c_str(), error) ||
+        !mesh_still_simple.build("mesh (still image, simple)", s::mesh_vs,
+                                 variant(s::mesh_fs, "#define QM_STILL\n#define QM_SIMPLE\n#define QM_FOLD_VIGNETTE\n").c_str(),
+                                 error) ||
+        !sky_v.build("sky (vignette)", s::fullscreen_vs, variant(s::sky_fs, kFold).c_str(), error) ||
+        !mesh_v.build("mesh (vignette)", s::mesh_vs, variant(s::mesh_fs, kFold).c_str(), error) ||
+        !mesh_simple_v.build("mesh (simple, vignette)", s::mesh_vs,
+                             variant(s::mesh_fs, "#define QM_SIMPLE\n#define QM_FOLD_VIGNETTE\n").c_str(), error) ||
+        !water_v.build("water (vignette)", s::water_vs, variant(s::water_fs, kFold).c_str(), error) ||
+        !water_simple_v.build("water (simple, vignette)", s::water_vs,
+                              variant(s::water_fs, "#define QM_SIMPLE\n#define QM_FOLD_VIGNETTE\n").c_str(), error) ||
+        !particle_v.build("particles (vignette)", s::particle_vs, variant(s::particle_fs, kFold).c_str(), error) ||
+        !still_shadow.build("movers' shadows", s::screen_rect_vs, s::still_shadow_fs, error) ||
+        !still_shadow_simple.build("movers' shadows (simple)", s::screen_rect_vs, simple_variant(s::still_shadow_fs).c_str(),
+                                   error))
         return false;
     glGenVertexArrays(1, &empty_vao);
     glGenBuffers(1, &instance_vbo);
@@ -395,6 +545,13 @@ bool gl_renderer::impl::init(std::string& error) {
         glVertexAttribPointer(i, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(i * 2 * sizeof(float)));
     }
 
+    glGenVertexArrays(1, &rect_vao);
+    glGenBuffers(1, &rect_vbo);
+    glBindVertexArray(rect_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, rect_vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+
     // Particles: centre, corner/size/angle, colour, shape/phase.
     glGenVertexArrays(1, &particle_vao);
     glGenBuffers(1, &particle_vbo);
@@ -424,12 +581,17 @@ bool gl_renderer::impl::init(std::string& error) {
 }
 
 void gl_renderer::impl::release() {
-    for (auto* p : {&mesh, &depth, &mask, &blur, &sky, &vignette, &water_prog, &particle, &mesh_simple, &water_simple, &blob})
+    for (auto* p : {&mesh, &depth, &mask, &blur, &sky, &vignette, &water_prog, &particle, &mesh_simple, &water_simple, &blob,
+                    &mesh_still, &mesh_still_simple, &still_shadow, &still_shadow_simple, &sky_v, &mesh_v, &mesh_simple_v,
+                    &water_v, &water_simple_v, &particle_v})
         p->release();
     for (auto& [k, g] : meshes) {
         glDeleteVertexArrays(1, &g.vao);
         glDeleteBuffers(1, &g.vbo);
         glDeleteBuffers(1, &g.ibo);
+        if (g.lod_vao) glDeleteVertexArrays(1, &g.lod_vao);
+        for (GLuint b : {g.lod_vbo, g.lod_ibo})
+            if (b) glDeleteBuffers(1, &b);
     }
     meshes.clear();
     for (auto& [k, b] : blends) {
@@ -438,12 +600,17 @@ void gl_renderer::impl::release() {
     }
     blends.clear();
     for (auto* t : {&mask_rt, &blur_rt, &near_rt, &far_src, &far_blur, &far_rt, &resolved, &mov_near, &zero_rt, &mov_mask, &mov_blur,
-                    &mov_far_src, &mov_far_blur, &mov_far})
+                    &mov_far_src, &mov_far_blur, &mov_far, &scene_rt})
         t->release();
-    GLuint vaos[] = {empty_vao, water_vao, particle_vao, shore_vao, blob_vao, water_simple_vao};
-    glDeleteVertexArrays(6, vaos);
-    GLuint bufs[] = {water_vbo, water_ibo, particle_vbo, shore_vbo, blob_vbo, water_simple_vbo, water_simple_ibo, instance_vbo};
-    glDeleteBuffers(8, bufs);
+    if (image_fbo) glDeleteFramebuffers(1, &image_fbo);
+    for (GLuint t : {image_color, image_sun, image_depth})
+        if (t) glDeleteTextures(1, &t);
+    if (scene_depth) glDeleteRenderbuffers(1, &scene_depth);
+    GLuint vaos[] = {empty_vao, water_vao, particle_vao, shore_vao, blob_vao, water_simple_vao, rect_vao};
+    glDeleteVertexArrays(7, vaos);
+    GLuint bufs[] = {water_vbo,        water_ibo,        particle_vbo, shore_vbo, blob_vbo, water_simple_vbo,
+                     water_simple_ibo, instance_vbo,     rect_vbo};
+    glDeleteBuffers(9, bufs);
     if (noise_tex) glDeleteTextures(1, &noise_tex);
     for (GLuint f : {shadow_fbo, static_shadow_fbo})
         if (f) glDeleteFramebuffers(1, &f);
@@ -473,6 +640,19 @@ const gpu_mesh* gl_renderer::impl::upload(const mesh_data& m) {
                  GL_STATIC_DRAW);
     upload_vertices(g.vao, g.vbo, interleave(m.positions, m.normals, g.slot_of_vertex), g.ibo);
     g.count = static_cast<GLsizei>(m.indices.size());
+    std::vector<uint32_t> lod_indices;
+    const std::vector<float> lod = coarse_copy(m, lod_indices);
+    if (!lod.empty()) {
+        glGenVertexArrays(1, &g.lod_vao);
+        glGenBuffers(1, &g.lod_vbo);
+        glGenBuffers(1, &g.lod_ibo);
+        glBindVertexArray(g.lod_vao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.lod_ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(lod_indices.size() * sizeof(uint32_t)),
+                     lod_indices.data(), GL_STATIC_DRAW);
+        upload_vertices(g.lod_vao, g.lod_vbo, lod, g.lod_ibo);
+        g.lod_count = static_cast<GLsizei>(lod_indices.size());
+    }
     return &meshes.emplace(&m, std::move(g)).first->second;
 }
 
@@ -538,6 +718,10 @@ void gl_renderer::impl::collect(world& w, const camera_view& view) {
                 last_blend_version = 0;
                 it.vao = blended_vao(*r, *m, *g);
                 it.count = g->count;
+                if (it.vao == g->vao) {
+                    it.lod_vao = g->lod_vao;
+                    it.lod_count = g->lod_count;
+                }
                 it.model = o.world_matrix();
                 it.shadow = r->cast_shadow;
                 it.slots = g->slots;
@@ -607,10 +791,23 @@ void gl_renderer::impl::collect(world& w, const camera_view& view) {
 // hidden pixels their shading, transparent items one by one back to front.
 void gl_renderer::impl::make_batches(const camera_view& view) {
     const frustum seen(view.projection * view.view);
-    std::vector<const draw_item*> still, moving, opaque, transparent;
-    for (const draw_item& it : items) {
+    std::vector<const draw_item*> still, moving, moving_casters, opaque, opaque_moving, transparent;
+    // A mover's shadow lies along the sun's direction from it, down to the
+    // lowest still caster or the sea: one whose swept box misses the view
+    // darkens nothing there and is left out of the sun's depth.
+    const float floor_y = std::min(still_lo.y, -1.0f);
+    for (draw_item& it : items) {
         (it.moving ? moving : still).push_back(&it);
-        if (seen.touches(it.lo, it.hi)) (it.transparent ? transparent : opaque).push_back(&it);
+        if (it.moving && it.shadow && !it.transparent) {
+            const vec3 drop = kSunDir * (std::max(0.0f, it.hi.y - floor_y) / kSunDir.y);
+            it.shadow_seen = !static_cache || seen.touches(glm::min(it.lo, it.lo - drop), glm::max(it.hi, it.hi - drop));
+            if (it.shadow_seen) moving_casters.push_back(&it);
+        }
+        if (!seen.touches(it.lo, it.hi)) continue;
+        if (it.transparent)
+            transparent.push_back(&it);
+        else
+            (still_image && it.moving ? opaque_moving : opaque).push_back(&it);
     }
     // Batch by batch, each one's instances nearest first: a batch's first item is its nearest.
     auto grouped = [](const draw_item* a, const draw_item* b) {
@@ -618,8 +815,26 @@ void gl_renderer::impl::make_batches(const camera_view& view) {
         if (batch_before(*b, *a)) return false;
         return a->depth < b->depth;
     };
-    for (auto* list : {&still, &moving, &opaque}) std::sort(list->begin(), list->end(), grouped);
+    for (auto* list : {&still, &moving, &moving_casters, &opaque, &opaque_moving})
+        std::sort(list->begin(), list->end(), grouped);
     std::sort(transparent.begin(), transparent.end(), [](auto* a, auto* b) { return a->depth > b->depth; });
+    // What the view shows a few pixels across is drawn from coarse copies.
+    const mat4 vp = view.projection * view.view;
+    const float px_per_unit = view.projection[1][1] * 0.5f * static_cast<float>(view_height_px);
+    coarse_items.clear();
+    coarse_items.reserve(opaque.size() + opaque_moving.size());
+    for (auto* list : {&opaque, &opaque_moving})
+        for (const draw_item*& it : *list) {
+            if (!it->lod_vao) continue;
+            const vec4 c = vp * vec4((it->lo + it->hi) * 0.5f, 1.0f);
+            if (c.w <= view.near_clip) continue;
+            if (glm::length(it->hi - it->lo) / c.w * px_per_unit >= kCoarseBelowPixels) continue;
+            draw_item coarse = *it;
+            coarse.vao = it->lod_vao;
+            coarse.count = it->lod_count;
+            coarse_items.push_back(coarse);
+            it = &coarse_items.back();
+        }
     instance_data.clear();
     auto add = [&](std::vector<draw_batch>& out, const draw_item& it, bool may_join) {
         if (may_join && !out.empty() && same_batch(*out.back().item, it)) {
@@ -633,13 +848,18 @@ void gl_renderer::impl::make_batches(const camera_view& view) {
         const float* n = glm::value_ptr(nm);
         instance_data.insert(instance_data.end(), n, n + 9);
     };
-    for (auto* list : {&still_batches, &moving_batches, &opaque_batches, &transparent_batches}) list->clear();
+    for (auto* list : {&still_batches, &moving_batches, &moving_caster_batches, &opaque_batches, &opaque_moving_batches,
+                       &transparent_batches})
+        list->clear();
     for (const draw_item* it : still) add(still_batches, *it, true);
     for (const draw_item* it : moving) add(moving_batches, *it, true);
+    for (const draw_item* it : moving_casters) add(moving_caster_batches, *it, true);
     for (const draw_item* it : opaque) add(opaque_batches, *it, true);
+    for (const draw_item* it : opaque_moving) add(opaque_moving_batches, *it, true);
     for (const draw_item* it : transparent) add(transparent_batches, *it, false);  // keeps back to front
-    std::stable_sort(opaque_batches.begin(), opaque_batches.end(),
-                     [](const draw_batch& a, const draw_batch& b) { return a.item->depth < b.item->depth; });
+    for (auto* list : {&opaque_batches, &opaque_moving_batches})
+        std::stable_sort(list->begin(), list->end(),
+                         [](const draw_batch& a, const draw_batch& b) { return a.item->depth < b.item->depth; });
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data.size() * sizeof(float)), instance_data.data(),
                  GL_STREAM_DRAW);
@@ -860,6 +1080,7 @@ void gl_renderer::impl::track(draw_item& it) {
 // shadow size changed since the caches were drawn: one hash of them a frame.
 void gl_renderer::impl::plan_caches() {
     uint64_t h = 1469598103934665603ull;
+    uint64_t look = h;
     still_lo = vec3{1e30f};
     still_hi = vec3{-1e30f};
     any_moving_caster = any_moving_footprint = false;
@@ -875,6 +1096,11 @@ void gl_renderer::impl::plan_caches() {
             continue;
         }
         const bool casts = it.shadow && !it.transparent;
+        if (!it.transparent) {  // what the still-world image shows of it besides its place
+            look = mix_hash(look, it.colors.data(), std::min(it.slots, kMaxSlots) * sizeof(vec4));
+            look = mix_hash(look, &it.mirrored, sizeof it.mirrored);
+        }
+        look = mix_hash(look, &it.transparent, sizeof it.transparent);
         h = mix_hash(h, &it.vao_key, sizeof it.vao_key);
         h = mix_hash(h, &it.vao, sizeof it.vao);
         h = mix_hash(h, &it.count, sizeof it.count);
@@ -892,6 +1118,7 @@ void gl_renderer::impl::plan_caches() {
         break;  // only the first sea has shores
     }
     h = mix_hash(h, &shadow_made, sizeof shadow_made);
+    look_signature = look;
     rebuild = !caches_valid || h != built_signature;
     built_signature = h;
     caches_valid = true;
@@ -905,7 +1132,7 @@ void gl_renderer::impl::plan_caches() {
 void gl_renderer::impl::draw_casters(bool moving) {
     depth.use();
     depth.set("u_light_vp", light_vp);
-    draw_batches(moving ? moving_batches : still_batches, true);
+    draw_batches(moving ? moving_caster_batches : still_batches, true);
 }
 
 // The still casters' depth is kept; each frame copies it and adds the movers.
@@ -937,7 +1164,7 @@ void gl_renderer::impl::cached_shadow_pass() {
         mover_rects.clear();
         const float n = static_cast<float>(shadow_made);
         for (const draw_item& it : items) {
-            if (!it.moving || !it.shadow || it.transparent) continue;
+            if (!it.moving || !it.shadow || it.transparent || !it.shadow_seen) continue;
             vec2 lo{1e30f}, hi{-1e30f};
             for (int k = 0; k < 8; ++k) {
                 vec3 c{k & 1 ? it.hi.x : it.lo.x, k & 2 ? it.hi.y : it.lo.y, k & 4 ? it.hi.z : it.lo.z};
@@ -1041,6 +1268,7 @@ void gl_renderer::impl::mark(const char* pass) {
 }
 
 void gl_renderer::impl::set_lighting(gl::program& p, const camera_view& view) {
+    p.set("u_vignette", vignette_params);
     p.set("u_sun_dir", kSunDir);
     p.set("u_sun_color", kSunColor);
     p.set("u_sky_color", kSkyLight);
@@ -1057,15 +1285,14 @@ void gl_renderer::impl::set_lighting(gl::program& p, const camera_view& view) {
     glActiveTexture(GL_TEXTURE0);
 }
 
-void gl_renderer::impl::draw_meshes(const camera_view& view, bool transparent) {
-    gl::program& prog = q.simple ? mesh_simple : mesh;
+void gl_renderer::impl::draw_meshes(const camera_view& view, const std::vector<draw_batch>& list, gl::program& prog) {
     prog.use();
     prog.set("u_view_proj", view.projection * view.view);
     set_lighting(prog, view);
     vec3 tint = waters.empty() ? vec3{0.3f, 0.75f, 0.8f} : vec3(waters.front().w->shallow_color);
     prog.set("u_water_tint", tint);
     const GLint colors = prog.loc("u_colors");
-    for (const draw_batch& b : transparent ? transparent_batches : opaque_batches) {
+    for (const draw_batch& b : list) {
         // Recipes wind fronts counter-clockwise in a right-handed frame; the
         // left-handed view shows them clockwise, and a mirroring scale flips that again.
         glFrontFace(b.item->mirrored ? GL_CCW : GL_CW);
@@ -1077,7 +1304,7 @@ void gl_renderer::impl::draw_meshes(const camera_view& view, bool transparent) {
 
 void gl_renderer::impl::draw_water(const camera_view& view, const water_item& wi, float time) {
     const water& wa = *wi.w;
-    gl::program& water_prog = q.simple ? water_simple : this->water_prog;
+    gl::program& water_prog = q.simple ? (folded ? water_simple_v : water_simple) : (folded ? water_v : this->water_prog);
     water_prog.use();
     water_prog.set("u_view_proj", view.projection * view.view);
     set_lighting(water_prog, view);
@@ -1127,6 +1354,7 @@ void gl_renderer::impl::draw_particles(const camera_view& view, const std::vecto
         }
     }
     if (particle_verts.empty()) return;
+    gl::program& particle = folded && !canvas_space ? particle_v : this->particle;
     particle.use();
     mat4 vp = view.projection * view.view;
     vec3 right{1, 0, 0}, up{0, 1, 0};
@@ -1136,6 +1364,7 @@ void gl_renderer::impl::draw_particles(const camera_view& view, const std::vecto
         up = vec3(inv[1]);
     }
     particle.set("u_view_proj", vp);
+    particle.set("u_vignette", vignette_params);
     particle.set("u_right", right);
     particle.set("u_up", up);
     glBindVertexArray(particle_vao);
@@ -1145,21 +1374,53 @@ void gl_renderer::impl::draw_particles(const camera_view& view, const std::vecto
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particle_verts.size() / 13));
 }
 
-// The scene goes to the window directly, or through an offscreen buffer when
-// it is multisampled or drawn at less than the window's size.
+// Samples the scene's own buffer is drawn with: none when not wanted, when the
+// window is multisampled itself, or when nothing can be.
+int gl_renderer::impl::wanted_samples() const {
+    if (!multisample || q.samples == 0) return 0;
+    GLint samples = 0, max_samples = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    if (samples > 0 || max_samples < 2) return 0;
+    return std::min(q.samples, static_cast<int>(max_samples));
+}
+
+// The scene goes to the window directly, through a multisampled buffer, or
+// into a texture when it is drawn at less than the window's size or over the
+// still-world image (whose depth must copy into a buffer of its own format).
 void gl_renderer::impl::bind_main_target(int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLint samples = 0;
-    glGetIntegerv(GL_SAMPLES, &samples);
-    GLint max_samples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    // Not wanted, the window is multisampled itself, or nothing can be.
-    const int want = !multisample || samples > 0 || max_samples < 2 ? 0 : std::min(q.samples, static_cast<int>(max_samples));
+    const int want = wanted_samples();
     const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * q.scale)));
     const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * q.scale)));
     scene_w = w;
     scene_h = h;
     offscreen_scene = false;
+    target_kind = scene_target::window;
+    if (want == 0 && (still_image || sw != w || sh != h)) {
+        bool ok = scene_rt.make(sw, sh, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+        if (ok && (scene_depth_w != sw || scene_depth_h != sh)) {
+            if (!scene_depth) glGenRenderbuffers(1, &scene_depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, scene_depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sw, sh);
+            glBindFramebuffer(GL_FRAMEBUFFER, scene_rt.fbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scene_depth);
+            scene_depth_w = sw;
+            scene_depth_h = sh;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, scene_rt.fbo);
+        if (ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+            scene_w = sw;
+            scene_h = sh;
+            target_kind = scene_target::texture;
+            return;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        still_image = false;
+        return;  // drawn into the window at its size
+    }
+    still_image = false;
     if (want == 0 && sw == w && sh == h) return;
     if (!msaa_fbo || msaa_w != sw || msaa_h != sh || msaa_samples != want) {
         if (!msaa_fbo) {
@@ -1186,7 +1447,168 @@ void gl_renderer::impl::bind_main_target(int w, int h) {
     scene_w = sw;
     scene_h = sh;
     offscreen_scene = true;
+    target_kind = scene_target::multisampled;
     glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
+}
+
+// The scene texture to the window, scaled up when it was drawn smaller: a
+// plain copy, the scene's programs having drawn the vignette already.
+void gl_renderer::impl::composite_to_window(int w, int h) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_rt.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const bool scaled = scene_w != w || scene_h != h;
+    glBlitFramebuffer(0, 0, scene_w, scene_h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+}
+
+// Copies the still-world image into the scene target, drawing it first when
+// its signature changed. The scene target must be bound (scene_target::texture).
+// The image's targets at the scene's size; false when they cannot be made.
+bool gl_renderer::impl::make_still_image() {
+    if (image_w != scene_w || image_h != scene_h || !image_fbo) {
+        if (!image_fbo) glGenFramebuffers(1, &image_fbo);
+        for (GLuint t : {image_color, image_sun, image_depth})
+            if (t) glDeleteTextures(1, &t);
+        auto tex = [&](GLenum internal, GLenum format, GLenum type, GLint filter) {
+            GLuint t = 0;
+            glGenTextures(1, &t);
+            glBindTexture(GL_TEXTURE_2D, t);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), scene_w, scene_h, 0, format, type, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            return t;
+        };
+        image_color = tex(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
+        image_sun = tex(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
+        image_depth = tex(GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, image_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, image_color, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, image_sun, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, image_depth, 0);
+        image_ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        image_w = scene_w;
+        image_h = scene_h;
+        image_valid = false;
+    }
+    return image_ok;
+}
+
+void gl_renderer::impl::draw_still_world(const camera_view& view) {
+    // Everything the image's pixels depend on.
+    uint64_t h = mix_hash(built_signature, &look_signature, sizeof look_signature);
+    for (const mat4* m : {&view.view, &view.projection, static_cast<const mat4*>(&light_vp)})
+        h = mix_hash(h, glm::value_ptr(*m), sizeof(mat4));
+    h = mix_hash(h, &view.eye, sizeof view.eye);
+    h = mix_hash(h, &view.far_clip, sizeof view.far_clip);
+    const vec3 tint = waters.empty() ? vec3{0.3f, 0.75f, 0.8f} : vec3(waters.front().w->shallow_color);
+    h = mix_hash(h, &tint, sizeof tint);
+    h = mix_hash(h, &q.simple, sizeof q.simple);
+    h = mix_hash(h, &shadow_on, sizeof shadow_on);
+    if (!image_valid || h != image_signature) {
+        glBindFramebuffer(GL_FRAMEBUFFER, image_fbo);
+        glViewport(0, 0, scene_w, scene_h);
+        const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        glDrawBuffers(2, both);
+        glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1.0f);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const GLfloat none[4] = {0, 0, 0, 0};
+        glClearBufferfv(GL_COLOR, 1, none);  // the sky takes no shadow
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        sky_v.use();
+        sky_v.set("u_vignette", vignette_params);
+        sky_v.set("u_top", kSkyTop);
+        sky_v.set("u_bottom", kSkyBottom);
+        glBindVertexArray(empty_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        // Lit by the still casters' shadows alone: the movers' are taken off each frame.
+        const GLuint frame_shadow = sampled_shadow;
+        sampled_shadow = static_shadow_tex;
+        draw_meshes(view, opaque_batches, q.simple ? mesh_still_simple : mesh_still);
+        sampled_shadow = frame_shadow;
+        glDisable(GL_CULL_FACE);
+        glDrawBuffers(1, both);
+        image_signature = h;
+        image_valid = true;
+        ++image_draws;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, image_fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene_rt.fbo);
+    glBlitFramebuffer(0, 0, scene_w, scene_h, 0, 0, scene_w, scene_h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_rt.fbo);
+    glViewport(0, 0, scene_w, scene_h);
+    if (shadow_on && any_moving_caster) take_off_mover_shadows(view);
+}
+
+// Where the movers darken the still world: the map with them against the
+// still map at each pixel's point, the difference taken off the image's light.
+// Only the screen rectangles their shadows can reach are shaded, one quad a
+// mover; each pixel is written from the image, so overlaps do no harm.
+void gl_renderer::impl::take_off_mover_shadows(const camera_view& view) {
+    const mat4 vp = view.projection * view.view;
+    // A mover's shadow lies along the sun's direction from it, down to the lowest still caster.
+    const float floor_y = std::min(still_lo.y, 0.0f);
+    std::vector<float>& v = proxy_verts;
+    v.clear();
+    for (const draw_item& it : items) {
+        if (!it.moving || !it.shadow || it.transparent || !it.shadow_seen) continue;
+        const float reach = std::max(0.0f, (it.hi.y - floor_y) / kSunDir.y);
+        vec2 lo{1e30f}, hi{-1e30f};
+        for (int k = 0; k < 16; ++k) {
+            vec3 c{k & 1 ? it.hi.x : it.lo.x, k & 2 ? it.hi.y : it.lo.y, k & 4 ? it.hi.z : it.lo.z};
+            if (k & 8) c -= kSunDir * reach;
+            const vec4 p = vp * vec4(c, 1.0f);
+            if (p.w <= 1e-4f) {  // a corner behind the eye: the whole view
+                lo = vec2{-1.0f};
+                hi = vec2{1.0f};
+                break;
+            }
+            lo = glm::min(lo, vec2(p) / p.w);
+            hi = glm::max(hi, vec2(p) / p.w);
+        }
+        // A pixel's margin, then clamped to the view.
+        const vec2 px{2.0f / static_cast<float>(scene_w), 2.0f / static_cast<float>(scene_h)};
+        lo = glm::max(lo - px, vec2{-1.0f});
+        hi = glm::min(hi + px, vec2{1.0f});
+        if (lo.x >= hi.x || lo.y >= hi.y) continue;
+        v.insert(v.end(), {lo.x, lo.y, hi.x, lo.y, hi.x, hi.y, lo.x, lo.y, hi.x, hi.y, lo.x, hi.y});
+    }
+    if (v.empty()) return;
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    gl::program& prog = q.simple ? still_shadow_simple : still_shadow;
+    prog.use();
+    set_lighting(prog, view);
+    prog.set("u_screen_to_light", light_vp * glm::inverse(vp));
+    prog.set("u_color", 5);
+    prog.set("u_depth", 2);
+    prog.set("u_sun_part", 3);
+    prog.set("u_still_map", 4);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, image_depth);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, image_sun);
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, static_shadow_tex);
+    glActiveTexture(GL_TEXTURE5);
+    glBindTexture(GL_TEXTURE_2D, image_color);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(rect_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, rect_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 2));
+    glDepthMask(GL_TRUE);
 }
 
 // A multisampled resolve must match formats exactly, and the window's may
@@ -1288,6 +1710,9 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
     m.make_shadow_maps(m.static_cache ? m.q.shadow_size : kShadowSize);
     const float aspect = static_cast<float>(fb_w) / static_cast<float>(fb_h);
     const camera_view view = main_camera_view(w, aspect);
+    // The still-world image needs a scene of its own, not multisampled.
+    m.still_image = m.static_cache && m.image_allowed && m.wanted_samples() == 0;
+    m.view_height_px = std::max(1, static_cast<int>(std::lround(static_cast<float>(fb_h) * m.q.scale)));
     m.collect(w, view);
     m.mark("collect");
     if (m.static_cache) {
@@ -1301,26 +1726,52 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
     }
     m.mark("waterline");
 
+    const bool planned_image = m.still_image;
     m.bind_main_target(fb_w, fb_h);
-    glViewport(0, 0, m.scene_w, m.scene_h);
-    glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1.0f);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    m.sky.use();
-    m.sky.set("u_top", kSkyTop);
-    m.sky.set("u_bottom", kSkyBottom);
-    glBindVertexArray(m.empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    m.mark("sky");
+    if (planned_image && !m.still_image) {
+        // No texture to draw into: the still opaque meshes are drawn with the movers.
+        m.opaque_batches.insert(m.opaque_batches.end(), m.opaque_moving_batches.begin(), m.opaque_moving_batches.end());
+        m.opaque_moving_batches.clear();
+    }
+    // Drawn into a texture, the scene's programs take the vignette on themselves.
+    m.folded = m.target_kind == scene_target::texture;
+    m.vignette_params = {0.0f, aspect, 1.0f / static_cast<float>(m.scene_w), 1.0f / static_cast<float>(m.scene_h)};
+    gl::program& lit = m.q.simple ? (m.folded ? m.mesh_simple_v : m.mesh_simple) : (m.folded ? m.mesh_v : m.mesh);
+    if (m.still_image && m.make_still_image()) {
+        m.draw_still_world(view);
+        m.mark("still world");
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        m.draw_meshes(view, m.opaque_moving_batches, lit);
+        m.mark("opaque");
+    } else {
+        glViewport(0, 0, m.scene_w, m.scene_h);
+        glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1.0f);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        gl::program& sky = m.folded ? m.sky_v : m.sky;
+        sky.use();
+        sky.set("u_vignette", m.vignette_params);
+        sky.set("u_top", kSkyTop);
+        sky.set("u_bottom", kSkyBottom);
+        glBindVertexArray(m.empty_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        m.mark("sky");
 
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);  // thin recipe parts have two sides
-    glCullFace(GL_BACK);
-    m.draw_meshes(view, false);
-    m.mark("opaque");
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);  // thin recipe parts have two sides
+        glCullFace(GL_BACK);
+        m.draw_meshes(view, m.opaque_batches, lit);
+        m.draw_meshes(view, m.opaque_moving_batches, lit);  // empty unless the image could not be made
+        m.mark("opaque");
+    }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const float time = static_cast<float>(std::fmod(w.time(), 3600.0));
@@ -1329,28 +1780,33 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
     m.mark("sea");
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
-    m.draw_meshes(view, true);
+    m.draw_meshes(view, m.transparent_batches, lit);
     glFrontFace(GL_CCW);
     glDisable(GL_CULL_FACE);
     m.draw_particles(view, m.effects, false);
     m.mark("transparent");
 
-    // A scene drawn smaller takes the vignette at its own size and goes up to
-    // the window's before the UI, which stays sharp.
-    const bool scaled = m.offscreen_scene && (m.scene_w != fb_w || m.scene_h != fb_h);
     glDisable(GL_DEPTH_TEST);
-    m.vignette.use();
-    m.vignette.set("u_aspect", aspect);
-    glBindVertexArray(m.empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    m.mark("vignette");
-    if (scaled) {
-        m.resolve(fb_w, fb_h);
-        glViewport(0, 0, fb_w, fb_h);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        m.mark("upscale");
+    const bool scaled = m.offscreen_scene && (m.scene_w != fb_w || m.scene_h != fb_h);
+    if (m.target_kind == scene_target::texture) {
+        m.composite_to_window(fb_w, fb_h);
+        m.mark("composite");
+    } else {
+        // A multisampled scene drawn smaller takes the vignette at its own
+        // size and goes up to the window's before the UI, which stays sharp.
+        m.vignette.use();
+        m.vignette.set("u_aspect", aspect);
+        glBindVertexArray(m.empty_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        m.mark("vignette");
+        if (scaled) {
+            m.resolve(fb_w, fb_h);
+            glViewport(0, 0, fb_w, fb_h);
+            m.mark("upscale");
+        }
     }
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     m.ui_layer.draw(w, fb_w, fb_h, [&](const mat4& proj, const std::vector<const particle_effect*>& list) {
         camera_view flat;
         flat.projection = proj;
@@ -1359,9 +1815,10 @@ void gl_renderer::draw(world& w, int fb_w, int fb_h) {
     m.mark("ui");
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    const bool resolving = m.offscreen_scene;
     m.resolve(fb_w, fb_h);
     glBindVertexArray(0);
-    if (!scaled) m.mark("resolve");
+    if (resolving && !scaled) m.mark("resolve");
 }
 
 void gl_renderer::set_quality(int level) {
@@ -1375,11 +1832,16 @@ void gl_renderer::set_quality(int level) {
 void gl_renderer::set_static_cache(bool on) {
     m_->static_cache = on;
     m_->caches_valid = false;
+    m_->image_valid = false;
 }
 
 void gl_renderer::finish() { glFinish(); }
 
 void gl_renderer::set_pass_timing(bool on) { m_->timing = on; }
+
+uint64_t gl_renderer::still_image_draws() const { return m_->image_draws; }
+
+void gl_renderer::set_still_image(bool on) { m_->image_allowed = on; }
 
 const std::vector<std::pair<std::string, double>>& gl_renderer::pass_times() const { return m_->times; }
 

@@ -4,6 +4,7 @@
 // the screen-space layer. Meshes that share a recipe, colours and facing are
 // drawn in one instanced call, so many boats with the same parts stay cheap.
 // Needs a current GL context for its whole life.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,13 @@ public:
     /// are drawn once and again only when the still set changes (on by
     /// default); off redraws both every frame, as a benchmark's reference.
     void set_static_cache(bool on);
+    /// The still-world image on (the default) or off: off draws the still
+    /// meshes every frame over the same caches, as a reference.
+    void set_still_image(bool on);
+    /// How many times the still-world image (the sky and the still opaque
+    /// meshes as the camera sees them, kept while neither changes; used where
+    /// the scene is not multisampled) has been drawn.
+    uint64_t still_image_draws() const;
     /// With timing on, each pass of a frame ends with glFinish and
     /// pass_times() lists the last frame's passes with their milliseconds.
     void set_pass_timing(bool on);

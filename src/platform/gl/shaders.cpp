@@ -2,6 +2,23 @@
 
 namespace qm::gl::shaders {
 
+// The vignette, folded (with QM_FOLD_VIGNETTE) into the programs that draw
+// the scene into a texture, so that the scene then goes to the window as a
+// plain copy: it darkens the corners a little, a blend towards a deep blue.
+// Blends of the kind source-over commute with it, so each layer may take it
+// on its own. Without the define it costs nothing.
+#define QM_VIGNETTE                                                                                 \
+    "#ifdef QM_FOLD_VIGNETTE\n"                                                                     \
+    "uniform highp vec4 u_vignette;\n" /* y: the aspect; zw: 1 / the scene size in pixels */        \
+    "float vignette_alpha() {\n"                                                                    \
+    "  vec2 d = (gl_FragCoord.xy * u_vignette.zw - 0.5) * vec2(u_vignette.y, 1.0) / max(u_vignette.y, 1.0);\n" \
+    "  return smoothstep(0.32, 0.85, length(d) * 1.25) * 0.28;\n"                                   \
+    "}\n"                                                                                           \
+    "#else\n"                                                                                       \
+    "float vignette_alpha() { return 0.0; }\n"                                                      \
+    "#endif\n"                                                                                      \
+    "vec3 vignette(vec3 c) { return mix(c, vec3(0.02, 0.09, 0.2), vignette_alpha()); }\n"
+
 // Shared by the lit programs: soft shadows (hardware 2x2 compare at 12 disc
 // taps; one when QM_SIMPLE is defined, where the taps were most of a CPU
 // rasteriser's cost) and the sky/ground/sun model.
@@ -19,19 +36,21 @@ namespace qm::gl::shaders {
     "const vec2 k_disc[12] = vec2[12](vec2(-0.326,-0.406), vec2(-0.840,-0.074), vec2(-0.696,0.457),\n" \
     "  vec2(-0.203,0.621), vec2(0.962,-0.195), vec2(0.473,-0.480), vec2(0.519,0.767),\n"             \
     "  vec2(0.185,-0.893), vec2(0.507,0.064), vec2(0.896,0.412), vec2(-0.322,-0.933), vec2(-0.792,-0.598));\n" \
-    "float shadow_at(vec4 sc, float bias) {\n"                                                      \
+    "float shadow_in(highp sampler2DShadow map, vec4 sc, float bias) {\n"                          \
     "  if (u_shadow_on < 0.5) return 1.0;\n"                                                        \
     "  vec3 p = sc.xyz / sc.w * 0.5 + 0.5;\n"                                                       \
     "  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;\n"       \
     "#ifdef QM_SIMPLE\n"                                                                            \
-    "  return texture(u_shadow_map, vec3(p.xy, p.z - bias));\n"                                     \
+    "  return texture(map, vec3(p.xy, p.z - bias));\n"                                              \
     "#else\n"                                                                                       \
     "  float s = 0.0;\n"                                                                            \
     "  for (int i = 0; i < 12; ++i)\n"                                                              \
-    "    s += texture(u_shadow_map, vec3(p.xy + k_disc[i] * u_shadow_texel * 1.8, p.z - bias));\n"  \
+    "    s += texture(map, vec3(p.xy + k_disc[i] * u_shadow_texel * 1.8, p.z - bias));\n"           \
     "  return s / 12.0;\n"                                                                          \
     "#endif\n"                                                                                      \
     "}\n"                                                                                           \
+    "float shadow_at(vec4 sc, float bias) { return shadow_in(u_shadow_map, sc, bias); }\n"          \
+    QM_VIGNETTE                                                                                     \
     "vec3 apply_fog(vec3 c, vec3 world) {\n"                                                        \
     "  float d = length(u_eye - world);\n"                                                          \
     "  return mix(c, u_fog_color, smoothstep(u_fog.x, u_fog.y, d) * 0.85);\n"                       \
@@ -69,7 +88,13 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec4 v_color;
 in vec4 v_shadow;
-out vec4 frag;
+layout(location = 0) out vec4 frag;
+#ifdef QM_STILL
+// Drawn into the still-world image: what the sun adds per unit of light
+// (the colour is base + s * sun_part for a shadow term s), so that a mover's
+// shadow can be taken off the image later without drawing the world again.
+layout(location = 1) out vec4 sun_part;
+#endif
 void main() {
   vec3 n = normalize(v_normal);
   vec3 v = normalize(u_eye - v_world);
@@ -86,7 +111,13 @@ void main() {
   float under = clamp(-v_world.y * 1.4, 0.0, 0.8);
   col = mix(col, u_water_tint * (0.75 + 0.25 * diff), under);
   col = apply_fog(col, v_world);
-  frag = vec4(col, v_color.a);
+  frag = vec4(vignette(col), v_color.a);
+#ifdef QM_STILL
+  float lit = max(ndl, 0.0) * 0.88;
+  vec3 k = mix(albedo * u_sun_color * lit + rim * 0.16 * 0.6 * 0.88 * u_sky_color, u_water_tint * 0.25 * lit, under);
+  k *= (1.0 - smoothstep(u_fog.x, u_fog.y, length(u_eye - v_world)) * 0.85) * (1.0 - vignette_alpha());
+  sun_part = vec4(k, 1.0);
+#endif
 }
 )";
 
@@ -186,14 +217,13 @@ void main() {
 }
 )";
 
-const char* const sky_fs = R"(#version 300 es
-precision mediump float;
+const char* const sky_fs = "#version 300 es\nprecision mediump float;\n" QM_VIGNETTE R"(
 uniform vec3 u_top;
 uniform vec3 u_bottom;
 in vec2 v_uv;
 out vec4 frag;
 void main() {
-  frag = vec4(mix(u_bottom, u_top, smoothstep(0.0, 1.0, v_uv.y)), 1.0);
+  frag = vec4(vignette(mix(u_bottom, u_top, smoothstep(0.0, 1.0, v_uv.y))), 1.0);
 }
 )";
 
@@ -207,6 +237,37 @@ void main() {
   vec2 d = (v_uv - 0.5) * vec2(u_aspect, 1.0) / max(u_aspect, 1.0);
   float a = smoothstep(0.32, 0.85, length(d) * 1.25);
   frag = vec4(0.02, 0.09, 0.2, a * 0.28);
+}
+)";
+
+// Rectangles of the screen given in clip space, with their texture coordinates.
+const char* const screen_rect_vs = R"(#version 300 es
+layout(location = 0) in vec2 a_clip;
+out vec2 v_uv;
+void main() {
+  v_uv = a_clip * 0.5 + 0.5;
+  gl_Position = vec4(a_clip, 0.0, 1.0);
+}
+)";
+
+// Movers' shadows on the still-world image: where the map with the movers
+// is darker than the still map, the sun's part (sun_part of the mesh
+// program) is taken off the image's colour. The world point comes from the
+// image's depth.
+const char* const still_shadow_fs = "#version 300 es\nprecision highp float;\n" QM_LIGHTING R"(
+uniform highp sampler2D u_depth;
+uniform sampler2D u_color;
+uniform sampler2D u_sun_part;
+uniform highp sampler2DShadow u_still_map;
+uniform mat4 u_screen_to_light;  // the light's clip space from the view's
+in vec2 v_uv;
+out vec4 frag;
+void main() {
+  vec4 c = texture(u_color, v_uv);
+  float z = texture(u_depth, v_uv).r;
+  vec4 sc = u_screen_to_light * vec4(v_uv * 2.0 - 1.0, z * 2.0 - 1.0, 1.0);
+  float lost = z < 1.0 ? max(shadow_in(u_still_map, sc, 0.0008) - shadow_at(sc, 0.0008), 0.0) : 0.0;
+  frag = vec4(c.rgb - texture(u_sun_part, v_uv).rgb * lost, c.a);
 }
 )";
 
@@ -240,7 +301,9 @@ const char* const water_fs = "#version 300 es\nprecision highp float;\n" QM_LIGH
 uniform sampler2D u_near;
 uniform sampler2D u_far;
 uniform sampler2D u_moving_near;
+#ifndef QM_SIMPLE
 uniform sampler2D u_moving_far;  // black where the movers' wide field is not drawn
+#endif
 #ifdef QM_SIMPLE
 uniform sampler2D u_noise;  // 256x256 lattice values, repeating
 #endif
@@ -299,7 +362,11 @@ void main() {
   float t = u_time;
   // The still shore's footprint and that of whatever moves (boats), added.
   float near = min(texture(u_near, v_uv).r + texture(u_moving_near, v_uv).r, 1.0);
+#ifdef QM_SIMPLE
+  float far = texture(u_far, v_uv).r;  // the cheap levels leave the movers' wide field out
+#else
   float far = min(texture(u_far, v_uv).r + texture(u_moving_far, v_uv).r, 1.0);
+#endif
 
   // Small ripples on top of the long waves.
   vec2 rp = p * 1.3;
@@ -349,7 +416,7 @@ void main() {
   col = apply_fog(col, v_world);
   float alpha = mix(1.0, 0.62, lagoon);
   alpha = max(alpha, foam);
-  frag = vec4(col, alpha);
+  frag = vec4(vignette(col), alpha);
 }
 )";
 
@@ -381,8 +448,7 @@ void main() {
 }
 )";
 
-const char* const particle_fs = R"(#version 300 es
-precision mediump float;
+const char* const particle_fs = "#version 300 es\nprecision mediump float;\n" QM_VIGNETTE R"(
 in vec2 v_uv;
 in vec4 v_color;
 flat in int v_kind;
@@ -418,7 +484,7 @@ void main() {
     a = 1.0 - smoothstep(0.55, 1.0, d);
     c += vec3(0.25) * exp(-dot(v_uv - vec2(-0.25, 0.3), v_uv - vec2(-0.25, 0.3)) * 20.0);
   }
-  frag = vec4(c, clamp(a, 0.0, 1.0) * v_color.a);
+  frag = vec4(vignette(c), clamp(a, 0.0, 1.0) * v_color.a);
 }
 )";
 
@@ -435,10 +501,12 @@ layout(location = 6) in vec4 a_mode;   // mode, fill method, fill amount, outlin
 uniform mat4 u_proj;
 out vec2 v_uv;
 out vec2 v_local;
-out vec4 v_color;
-out vec4 v_color2;
-out vec4 v_rect;
-out vec4 v_mode;
+// The same at every corner of a quad: flat, so that a CPU rasteriser does not
+// interpolate them for each pixel.
+flat out vec4 v_color;
+flat out vec4 v_color2;
+flat out vec4 v_rect;
+flat out vec4 v_mode;
 void main() {
   v_uv = a_uv;
   v_local = a_local;
@@ -450,62 +518,66 @@ void main() {
 }
 )";
 
+// Compiled once per kind of quad (QM_UI_SHAPE, QM_UI_SPRITE or QM_UI_TEXT),
+// with QM_UI_FILL for partly filled images: a CPU rasteriser runs every
+// branch of a shader for every pixel, so one program with all three paid for
+// the text and the sprite fetch on every pixel of a panel.
 const char* const ui_fs = R"(#version 300 es
 precision highp float;
 uniform sampler2D u_tex;
 in vec2 v_uv;
 in vec2 v_local;
-in vec4 v_color;
-in vec4 v_color2;
-in vec4 v_rect;
-in vec4 v_mode;
+flat in vec4 v_color;
+flat in vec4 v_color2;
+flat in vec4 v_rect;
+flat in vec4 v_mode;
 out vec4 frag;
 float round_box(vec2 p, vec2 half_size, float r) {
   vec2 q = abs(p) - half_size + r;
   return min(max(q.x, q.y), 0.0) + length(max(q, 0.0)) - r;
 }
 float fill_mask(vec2 p, vec2 half_size) {
+#ifdef QM_UI_FILL
   int method = int(v_mode.y + 0.5);
   float amount = v_mode.z;
   if (method == 1) return step(p.x, -half_size.x + 2.0 * half_size.x * amount);
   if (method == 2) return step(p.y, -half_size.y + 2.0 * half_size.y * amount);
-  if (method == 3) {
-    float a = atan(p.x, p.y) / 6.2831853;
-    return max(step(fract(a + 1.0), amount - 1e-4), step(0.9999, amount));
-  }
+  float a = atan(p.x, p.y) / 6.2831853;
+  return max(step(fract(a + 1.0), amount - 1e-4), step(0.9999, amount));
+#else
   return 1.0;
+#endif
 }
 void main() {
-  int mode = int(v_mode.x + 0.5);
   vec2 hs = v_rect.xy;
-  if (mode == 0 || mode == 3) {          // rounded rectangle; 3: its soft shadow
-    float r = min(v_rect.z, min(hs.x, hs.y));
-    float d = round_box(v_local, hs, r);
-    float aa = max(fwidth(d), 1e-4);
-    float soft = max(v_rect.w, aa);
-    float a = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, d);
-    vec3 c = v_color.rgb;
-    if (mode == 0 && v_mode.w > 0.5) {    // gloss: a light top and a fine highlight line under the top edge
-      float y = v_local.y / max(hs.y, 1.0);
-      c = mix(c, vec3(1.0), 0.16 * smoothstep(-0.1, 1.0, y));
-      float line = smoothstep(3.0, 1.0, abs(d + 4.0)) * smoothstep(0.2, 0.7, y);
-      c = mix(c, vec3(1.0), 0.22 * line);
-    }
-    frag = vec4(c, v_color.a * a * fill_mask(v_local, hs));
-  } else if (mode == 1) {                // sprite
-    vec4 t = texture(u_tex, v_uv);
-    frag = t * v_color;
-    frag.a *= fill_mask(v_local, hs);
-  } else {                               // text
-    float s = texture(u_tex, v_uv).r;
-    float w = max(fwidth(s) * 0.75, 1e-3) + v_rect.w;
-    float outline = v_mode.w;
-    float inner = smoothstep(0.5 - w, 0.5 + w, s);
-    float outer = smoothstep(0.5 - outline - w, 0.5 - outline + w, s);
-    vec4 c = mix(v_color2, v_color, inner);
-    float a = outline > 0.0 ? outer : inner;
-    frag = vec4(c.rgb, c.a * a);
+#if defined(QM_UI_SHAPE)                 // rounded rectangle; mode 3: its soft shadow
+  float r = min(v_rect.z, min(hs.x, hs.y));
+  float d = round_box(v_local, hs, r);
+  float aa = max(fwidth(d), 1e-4);
+  float soft = max(v_rect.w, aa);
+  float a = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, d);
+  vec3 c = v_color.rgb;
+  if (v_mode.w > 0.5) {                  // gloss: a light top and a fine highlight line under the top edge
+    float y = v_local.y / max(hs.y, 1.0);
+    c = mix(c, vec3(1.0), 0.16 * smoothstep(-0.1, 1.0, y));
+    float line = smoothstep(3.0, 1.0, abs(d + 4.0)) * smoothstep(0.2, 0.7, y);
+    c = mix(c, vec3(1.0), 0.22 * line);
   }
+  frag = vec4(c, v_color.a * a * fill_mask(v_local, hs));
+#elif defined(QM_UI_SPRITE)
+  vec4 t = texture(u_tex, v_uv);
+  frag = t * v_color;
+  frag.a *= fill_mask(v_local, hs);
+#else                                    // text
+  float s = texture(u_tex, v_uv).r;
+  float w = max(fwidth(s) * 0.75, 1e-3) + v_rect.w;
+  float outline = v_mode.w;
+  float inner = smoothstep(0.5 - w, 0.5 + w, s);
+  float outer = smoothstep(0.5 - outline - w, 0.5 - outline + w, s);
+  vec4 c = mix(v_color2, v_color, inner);
+  float a = outline > 0.0 ? outer : inner;
+  frag = vec4(c.rgb, c.a * a);
+#endif
 }
 )";
 

@@ -1,6 +1,7 @@
 #include "internal/ui_batch.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "internal/shaders.hpp"
 #include "platform/font.hpp"
@@ -21,6 +22,22 @@ constexpr float kTextShadowDrop = 0.07f;  // of the font size
 
 enum mode : int { rounded = 0, sprite_mode = 1, text_mode = 2, soft_shadow = 3 };
 
+// The program of a quad: its kind, then whether it is partly filled.
+int variant_of(float mode, float fill_method) {
+    const int m = static_cast<int>(mode + 0.5f);
+    const int kind = m == sprite_mode ? 1 : m == text_mode ? 2 : 0;
+    return kind + (fill_method > 0.5f ? 3 : 0);
+}
+
+// The fragment source with its variant's defines after the #version line.
+std::string variant_source(int v) {
+    static const char* const kinds[] = {"#define QM_UI_SHAPE\n", "#define QM_UI_SPRITE\n", "#define QM_UI_TEXT\n"};
+    std::string src = shaders::ui_fs;
+    const size_t eol = src.find('\n') + 1;
+    src.insert(eol, std::string(kinds[v % 3]) + (v >= 3 ? "#define QM_UI_FILL\n" : ""));
+    return src;
+}
+
 vec4 greyed(vec4 c) {
     float l = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
     vec3 g = glm::mix(vec3(l), vec3(c), 0.25f) * 0.92f;
@@ -29,7 +46,8 @@ vec4 greyed(vec4 c) {
 }  // namespace
 
 bool ui_batch::init(std::string& error) {
-    if (!prog_.build("ui", shaders::ui_vs, shaders::ui_fs, error)) return false;
+    for (int v = 0; v < kVariants; ++v)
+        if (!progs_[v].build("ui", shaders::ui_vs, variant_source(v).c_str(), error)) return false;
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glBindVertexArray(vao_);
@@ -49,7 +67,7 @@ bool ui_batch::init(std::string& error) {
 }
 
 void ui_batch::release() {
-    prog_.release();
+    for (program& p : progs_) p.release();
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (white_) glDeleteTextures(1, &white_);
@@ -85,9 +103,12 @@ GLuint ui_batch::atlas() {
 }
 
 void ui_batch::quad(const mat4& m, vec2 lo, vec2 hi, float margin, vec2 uv0, vec2 uv1, const quad_style& s, GLuint tex) {
-    if (cmds_.empty() || cmds_.back().particles || cmds_.back().tex != tex || cmds_.back().proj != proj_) {
+    const int variant = variant_of(s.mode, s.fill_method);
+    if (cmds_.empty() || cmds_.back().particles || cmds_.back().tex != tex || cmds_.back().variant != variant ||
+        cmds_.back().proj != proj_) {
         command c;
         c.tex = tex;
+        c.variant = variant;
         c.first = verts_.size() / kFloatsPerVertex;
         c.proj = proj_;
         cmds_.push_back(c);
@@ -225,9 +246,10 @@ void ui_batch::draw(world& w, int fb_w, int fb_h, const particle_drawer& particl
             particles(c.proj, c.effects);
             continue;
         }
-        prog_.use();
-        prog_.set("u_proj", c.proj);
-        prog_.set("u_tex", 0);
+        program& prog = progs_[c.variant];
+        prog.use();
+        prog.set("u_proj", c.proj);
+        prog.set("u_tex", 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, c.tex);
         glBindVertexArray(vao_);

@@ -15,6 +15,8 @@ extern const char* const fullscreen_vs;
 extern const char* const blur_fs;
 extern const char* const sky_fs;
 extern const char* const vignette_fs;
+extern const char* const screen_rect_vs;
+extern const char* const still_shadow_fs;
 extern const char* const water_vs;
 extern const char* const water_fs;
 extern const char* const particle_vs;

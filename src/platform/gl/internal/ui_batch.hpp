@@ -42,6 +42,7 @@ private:
     struct command {
         bool particles = false;
         GLuint tex = 0;
+        int variant = 0;  // which of progs_ draws it
         size_t first = 0, count = 0;  // vertices
         mat4 proj{1.0f};
         std::vector<const particle_effect*> effects;
@@ -56,7 +57,10 @@ private:
     GLuint sprite(const std::string& name);
     GLuint atlas();
 
-    program prog_;
+    // One program per kind of quad (shape, sprite, text), each without and
+    // with the fill mask.
+    static constexpr int kVariants = 6;
+    program progs_[kVariants];
     GLuint vao_ = 0, vbo_ = 0;
     GLuint white_ = 0;
     GLuint atlas_ = 0;
