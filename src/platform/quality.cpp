@@ -7,8 +7,6 @@ namespace qm {
 namespace {
 constexpr size_t kWindow = 60;       // frames a decision looks at
 constexpr double kDownAbove = 1.25;  // of the budget
-constexpr double kUpBelow = 0.5;     // of the budget
-constexpr size_t kUpAfter = 3;       // calm windows in a row
 }  // namespace
 
 bool parse_quality(std::string_view text, quality_mode& out) {
@@ -45,19 +43,12 @@ bool quality_ladder::add_frame(double seconds) {
     std::nth_element(window_.begin(), window_.begin() + kWindow / 2, window_.end());
     const double med = window_[kWindow / 2];
     window_.clear();
-    if (med > budget_ * kDownAbove && level_ > kQualityLow) {
-        --level_;
-        ceiling_ = level_;  // the level above did not hold: no going back and forth
-        calm_windows_ = 0;
-        return true;
-    }
-    calm_windows_ = med < budget_ * kUpBelow ? calm_windows_ + 1 : 0;
-    if (calm_windows_ >= kUpAfter && level_ < ceiling_) {
-        ++level_;
-        calm_windows_ = 0;
-        return true;
-    }
-    return false;
+    // Never back up: a level that did not hold would only fail again, and
+    // on a GL that draws on the CPU a quicker frame is cores handed back to
+    // the machine, not room for more quality.
+    if (med <= budget_ * kDownAbove || level_ == kQualityLow) return false;
+    --level_;
+    return true;
 }
 
 }  // namespace qm

@@ -20,16 +20,15 @@ const char* quality_name(int level);
 class quality_ladder {
 public:
     /// `budget`: seconds a frame may take (1/60 at 60 Hz). Automatic starts
-    /// at low on software GL, at high elsewhere.
+    /// at low on software GL, at high elsewhere, and only ever steps down.
     quality_ladder(quality_mode mode, bool software_gl, double budget);
 
     int level() const { return level_; }
     bool automatic() const { return mode_ == quality_mode::automatic; }
     /// Adds the cost of one drawn frame (seconds of drawing, without any wait
-    /// for the display). True when the level changed: over a second of frames
-    /// whose median is a quarter over the budget steps down, three seconds
-    /// under half of it step up, unless the level above
-    /// was left for being too slow. Fixed modes never change.
+    /// for the display). True when the level changed: a second of frames
+    /// whose median is a quarter over the budget steps one level down. Fixed
+    /// modes never change.
     bool add_frame(double seconds);
 
 private:
@@ -37,8 +36,6 @@ private:
     double budget_;
     int level_;
     std::vector<double> window_;
-    int ceiling_ = kQualityHigh;
-    size_t calm_windows_ = 0;
 };
 
 }  // namespace qm

@@ -55,17 +55,17 @@ TEST(quality, auto_starts_by_the_gl_and_steps_down_when_frames_run_long) {
     EXPECT_EQ(feed(l, 600, kBudget * 3), 0) << "nothing below low";
 }
 
-TEST(quality, auto_steps_up_after_three_calm_seconds_but_not_back_to_a_level_that_failed) {
-    qm::quality_ladder l(qm::quality_mode::automatic, true, kBudget);
-    EXPECT_EQ(feed(l, 179, kBudget * 0.3), 0);
-    EXPECT_EQ(feed(l, 1, kBudget * 0.3), 1);
-    EXPECT_EQ(l.level(), qm::kQualityMedium);
-    EXPECT_EQ(feed(l, 60, kBudget * 0.4 + kBudget * 0.2), 0) << "over half the budget is not calm";
-    EXPECT_EQ(feed(l, 180, kBudget * 0.3), 1);
-    EXPECT_EQ(l.level(), qm::kQualityHigh);
+TEST(quality, auto_never_climbs_back_however_quick_the_frames) {
+    // Software GL: a quick frame is cores handed back, not room for quality.
+    qm::quality_ladder soft(qm::quality_mode::automatic, true, kBudget);
+    EXPECT_EQ(feed(soft, 1800, kBudget * 0.05), 0);
+    EXPECT_EQ(soft.level(), qm::kQualityLow);
+    // A level that did not hold is not tried again.
+    qm::quality_ladder l(qm::quality_mode::automatic, false, kBudget);
     EXPECT_EQ(feed(l, 60, kBudget * 2), 1);
+    ASSERT_EQ(l.level(), qm::kQualityMedium);
+    EXPECT_EQ(feed(l, 1800, kBudget * 0.1), 0);
     EXPECT_EQ(l.level(), qm::kQualityMedium);
-    EXPECT_EQ(feed(l, 1800, kBudget * 0.1), 0) << "high did not hold: it stays medium";
 }
 
 }  // namespace
