@@ -20,25 +20,14 @@
 #include "platform/backends/sqlite_store.hpp"
 #include "platform/backends/store_journal.hpp"
 #include "platform/log.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 namespace fs = std::filesystem;
 using value = qm::memory_store::value;
 
-class temp_dir {
-public:
-    temp_dir() {
-        std::string text = (fs::temp_directory_path() / "qm-journal-test-XXXXXX").string();
-        if (mkdtemp(text.data())) path_ = text;
-    }
-    ~temp_dir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+struct temp_dir : game_test::temp_dir {
+    temp_dir() : game_test::temp_dir("qm-journal-test") {}
 };
 
 struct kv {

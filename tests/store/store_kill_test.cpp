@@ -20,6 +20,7 @@
 
 #include "platform/backends/sqlite_store.hpp"
 #include "platform/backends/store_journal.hpp"
+#include "support/temp_dir.hpp"
 
 extern char** environ;
 
@@ -27,20 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
-class temp_dir {
-public:
-    temp_dir() {
-        std::string text = (fs::temp_directory_path() / "qm-store-kill-XXXXXX").string();
-        if (mkdtemp(text.data())) path_ = text;
-    }
-    ~temp_dir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+struct temp_dir : game_test::temp_dir {
+    temp_dir() : game_test::temp_dir("qm-store-kill") {}
 };
 
 // A running store_writer and the read end of its stdout.

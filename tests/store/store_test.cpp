@@ -24,26 +24,14 @@
 #include "platform/backends/store_journal.hpp"
 #include "platform/log.hpp"
 #include "platform/store.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 namespace fs = std::filesystem;
 using namespace std::string_view_literals;
 
-class temp_dir {
-public:
-    temp_dir() {
-        std::string text = (fs::temp_directory_path() / "qm-store-test-XXXXXX").string();
-        if (mkdtemp(text.data())) path_ = text;
-    }
-    ~temp_dir() {
-        std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+struct temp_dir : game_test::temp_dir {
+    temp_dir() : game_test::temp_dir("qm-store-test") {}
 };
 
 // Notices go to take_all() instead of stderr while a test provokes them.
