@@ -9,23 +9,23 @@ if(NOT QM_RULES_JSON OR NOT QM_RULES_HEADER)
 endif()
 file(READ "${QM_RULES_JSON}" rules)
 
-# A whole number from the JSON, or a stop naming the member.
-function(rule_int out)
+# A member of the JSON that matches `pattern` (a whole number, or any number),
+# or a stop naming the member and what it should be.
+function(rule_value out pattern what)
   string(JSON v ERROR_VARIABLE err GET "${rules}" ${ARGN})
-  if(err OR NOT v MATCHES "^-?[0-9]+$")
+  if(err OR NOT v MATCHES "${pattern}")
     list(JOIN ARGN "." where)
-    message(FATAL_ERROR "${QM_RULES_JSON}: ${where}: expected a whole number (${err})")
+    message(FATAL_ERROR "${QM_RULES_JSON}: ${where}: expected ${what} (${err})")
   endif()
   set(${out} ${v} PARENT_SCOPE)
 endfunction()
-
-# A number, whole or with decimals ("0.5"), or a stop naming the member.
+function(rule_int out)
+  rule_value(v "^-?[0-9]+$" "a whole number" ${ARGN})
+  set(${out} ${v} PARENT_SCOPE)
+endfunction()
+# Whole or with decimals ("0.5").
 function(rule_number out)
-  string(JSON v ERROR_VARIABLE err GET "${rules}" ${ARGN})
-  if(err OR NOT v MATCHES "^-?[0-9]+([.][0-9]+)?$")
-    list(JOIN ARGN "." where)
-    message(FATAL_ERROR "${QM_RULES_JSON}: ${where}: expected a number (${err})")
-  endif()
+  rule_value(v "^-?[0-9]+([.][0-9]+)?$" "a number" ${ARGN})
   set(${out} ${v} PARENT_SCOPE)
 endfunction()
 

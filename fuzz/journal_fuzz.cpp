@@ -10,28 +10,17 @@
 #include <fstream>
 #include <string>
 
+#include "fresh_folder.hpp"
 #include "platform/backends/sqlite_store.hpp"
 #include "platform/backends/store_journal.hpp"
 #include "platform/log.hpp"
 
 namespace {
 namespace fs = std::filesystem;
-
-fs::path folder() {
-    static const fs::path dir = [] {
-        std::string text = (fs::temp_directory_path() / "qm-journal-fuzz-XXXXXX").string();
-        if (!mkdtemp(text.data())) std::abort();
-        qm::log::set_quiet_notices(true);
-        return fs::path(text);
-    }();
-    return dir;
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const fs::path dir = folder();
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) fs::remove_all(e.path(), ec);
+    const fs::path dir = fuzz::fresh_folder("qm-journal-fuzz");
     const std::string save = (dir / "progress.db").string();
     qm::open_sqlite_store(save)->set_int("before", 7);  // a save whose journal is folded up to file 1
     const std::string journal = qm::journal::file_path(save, 2);

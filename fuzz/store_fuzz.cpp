@@ -8,27 +8,16 @@
 #include <fstream>
 #include <string>
 
+#include "fresh_folder.hpp"
 #include "platform/backends/sqlite_store.hpp"
 #include "platform/log.hpp"
 
 namespace {
 namespace fs = std::filesystem;
-
-fs::path folder() {
-    static const fs::path dir = [] {
-        std::string text = (fs::temp_directory_path() / "qm-store-fuzz-XXXXXX").string();
-        if (!mkdtemp(text.data())) std::abort();
-        qm::log::set_quiet_notices(true);
-        return fs::path(text);
-    }();
-    return dir;
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const fs::path dir = folder();
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) fs::remove_all(e.path(), ec);
+    const fs::path dir = fuzz::fresh_folder("qm-store-fuzz");
     const fs::path file = dir / "progress.db";
     {
         std::ofstream out(file, std::ios::binary);

@@ -70,6 +70,13 @@ def rect(size, **extra):
     return r
 
 
+def text(t, size, font, color, outline=2.5, **extra):
+    """A label's ui_rect and ui_text, outlined in the UI's navy."""
+    c = {"text": t, "font_size": font, "color": color, "outline": outline, "outline_color": NAVY}
+    c.update(extra)
+    return {"ui_rect": rect(size), "ui_text": c}
+
+
 def caption(name, text):
     return {
         "name": name,

@@ -15,9 +15,10 @@ them in a screenshot.
 import math
 import os
 
+from scene_panel import rect, text
+
 SHOW_ALL = os.environ.get("QM_SHOW_ALL") == "1"
 
-NAVY = [0.12, 0.20, 0.32, 1]  # the outline colour of all UI art
 GOLD = [1.0, 0.86, 0.30, 1]
 SPEED = 15  # the ships' cruising speed (the code's own constant)
 # Seconds each ship rests at its rest point before its next lap. A bonus is about
@@ -247,18 +248,6 @@ BOB_REST = [0, -28]    # the oil badge bobs from here 56 up, through its ring
 # Where the holders wait until their ship first places them: mid-screen, well
 # clear of the banner strip and the upgrade panel.
 HOLDER_AT = [270, 480, 0]
-
-
-def rect(size, **extra):
-    r = {"size": list(size)}
-    r.update(extra)
-    return r
-
-
-def text(t, size, font, color, outline=2.5, **extra):
-    c = {"text": t, "font_size": font, "color": color, "outline": outline, "outline_color": NAVY}
-    c.update(extra)
-    return {"ui_rect": rect(size), "ui_text": c}
 
 
 def offer_card(name, ship, component, sprite, art, title, amount_font, onay, red):

@@ -19,9 +19,8 @@ Environment switches (all off by default):
 """
 import os
 
-from scene_panel import BANNER_HEIGHT, PANEL_TOP, ROAD_CARD
+from scene_panel import BANNER_HEIGHT, NAVY, PANEL_TOP, ROAD_CARD, rect
 
-NAVY = [0.12, 0.20, 0.32, 1]  # the outline colour of all UI art
 GOLD = [1.0, 0.86, 0.30, 1]
 
 SHOW_ALL = os.environ.get("QM_SHOW_ALL") == "1"
@@ -89,12 +88,6 @@ SPOT_SIZE = 6000
 SPOT_DEFAULT = [HAND_DEFAULT[0], HAND_DEFAULT[1] - 60]
 
 COIN_SIZE = [44, 44]
-
-
-def rect(size, **extra):
-    r = {"size": list(size)}
-    r.update(extra)
-    return r
 
 
 def hidden(o, shown=False):

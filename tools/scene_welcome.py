@@ -11,9 +11,10 @@ QM_SHOW_ALL=1 shows it, with sample texts, to look at it in a screenshot.
 """
 import os
 
+from scene_panel import rect, text
+
 SHOW_ALL = os.environ.get("QM_SHOW_ALL") == "1"
 
-NAVY = [0.12, 0.20, 0.32, 1]  # the outline colour of all UI art
 GOLD = [1.0, 0.86, 0.30, 1]
 CAPTION = [0.2, 0.3, 0.45, 1]  # the offer cards' caption colour
 
@@ -31,18 +32,6 @@ COLLECT_SIZE = [240, 76]  # assets/ui/button_collect.svg; well over 48 units bot
 # Larger than any window's canvas: the canvas keeps the 960-unit height and
 # widens with the window, past 4000 units only beyond a 4:1 screen.
 BACKDROP_SIZE = [4000, 4000]
-
-
-def rect(size, **extra):
-    r = {"size": list(size)}
-    r.update(extra)
-    return r
-
-
-def text(t, size, font, color, outline=2.5, **extra):
-    c = {"text": t, "font_size": font, "color": color, "outline": outline, "outline_color": NAVY}
-    c.update(extra)
-    return {"ui_rect": rect(size), "ui_text": c}
 
 
 def card():

@@ -1,6 +1,7 @@
 // The settings that act on the session's devices; shared by the desktop, the
 // headless runs and the web build.
 #include "app/session.hpp"
+#include "game/accessibility.hpp"
 #include "game/player_settings.hpp"
 
 namespace app {
@@ -19,6 +20,7 @@ void follow_settings(session& s) {
         on = w.svc().audio;
         if (on) on->set_master_volume(static_cast<float>(game::player_settings::volume_of(s.choices)));
     });
+    game::follow_accessibility(s.world);
 }
 
 }  // namespace app

@@ -16,7 +16,6 @@
 #include "app/ad_settings.hpp"
 #include "app/progress_transfer.hpp"
 #include "app/register.hpp"
-#include "game/accessibility.hpp"
 #include "platform/backends/house_ads.hpp"
 #include "platform/backends/scripted_ads.hpp"
 #include "platform/backends/sqlite_store.hpp"
@@ -256,7 +255,6 @@ bool open_session(session& s, const options& o, storage where, std::string& erro
     s.world.svc().host = &s.host;
     s.host.offer("fullscreen");  // a desktop window; a headless run only notes the choice
     add_progress_actions(s);
-    game::follow_accessibility(s.world);
     load_ad_config(s.choices);
     s.ads = std::make_unique<qm::scripted_ads>();
     s.social = std::make_unique<qm::scripted_social>();

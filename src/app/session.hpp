@@ -83,8 +83,9 @@ std::string data_dir_problem(const std::string& dir);
 /// in its speaker). Returns false with one line in `error` when it cannot.
 bool open_session(session& s, const options& o, storage where, std::string& error);
 
-/// Vibration through the player's setting, and the player's volume on the
-/// world's sound device (also one swapped in later) whenever it changes.
+/// Vibration through the player's setting, the player's volume on the
+/// world's sound device (also one swapped in later) and the accessibility
+/// choices, each again whenever the settings change.
 void follow_settings(session& s);
 
 /// The desktop's services: the house ad network and the desktop social SDK.

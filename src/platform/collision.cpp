@@ -539,22 +539,28 @@ std::optional<ray_hit> physics::raycast(const ray& r, float max_distance) const 
     return raycast(r.origin, r.dir, max_distance);
 }
 
+template <class F>
+void physics::each_tap_target(F&& f) const {
+    for (const record& rec : records_) {
+        if (!rec.tap_target) continue;
+        record posed = rec;
+        posed.posed = false;
+        if (!refresh(posed, true) || !posed.active) continue;
+        f(unit(posed));
+    }
+}
+
 std::optional<ray_hit> physics::pick(const ray& r, float max_distance) const {
     std::optional<ray_hit> best = raycast(r, max_distance);
     const float len = glm::length(r.dir);
     if (!(len > 0) || !std::isfinite(len)) return best;
     const vec3 dir = r.dir / len;
-    for (const record& rec : records_) {
-        if (!rec.tap_target) continue;
-        record posed = rec;
-        posed.posed = false;  // tap targets are not kept up to date between taps
-        if (!refresh(posed, true) || !posed.active) continue;
-        const record& u = unit(posed);
+    each_tap_target([&](const record& u) {
         const float reach = best ? std::min(best->distance, max_distance) : max_distance;
         float t = u.kind == shape_kind::sphere ? ray_sphere(u.c, u.r, r.origin, dir, reach)
                                                : ray_obb(obb{u.c, u.u, u.e}, r.origin, dir, reach);
         if (t >= 0 && (!best || t < best->distance)) best = ray_hit{u.oid, u.cid, t, r.origin + dir * t};
-    }
+    });
     return best;
 }
 
@@ -599,19 +605,13 @@ std::optional<ray_hit> physics::pick_near(const ray& r, float max_distance, cons
     const float len = glm::length(r.dir);
     if (!(len > 0) || !std::isfinite(len)) return raycast(r, max_distance);
     const vec3 dir = r.dir / len;
-    float best_gap = std::numeric_limits<float>::infinity(), best_t = 0;
-    const record* best = nullptr;
-    record posed_best;
-    for (const record& rec : records_) {
-        if (!rec.tap_target) continue;
-        record posed = rec;
-        posed.posed = false;  // tap targets are not kept up to date between taps
-        if (!refresh(posed, true) || !posed.active) continue;
-        const record& u = unit(posed);
+    float best_gap = std::numeric_limits<float>::infinity();
+    std::optional<ray_hit> best;
+    each_tap_target([&](const record& u) {
         // Its bounding sphere's image first: most targets are far from the point.
         const vec3 centre = view.project(u.c);
         const float ahead = centre.z - u.r;
-        if (ahead > 1e-3f && glm::distance(vec2(centre), screen) > u.r * view.focal / ahead + radius) continue;
+        if (ahead > 1e-3f && glm::distance(vec2(centre), screen) > u.r * view.focal / ahead + radius) return;
         float gap;
         float t = u.kind == shape_kind::sphere ? ray_sphere(u.c, u.r, r.origin, dir, max_distance)
                                                : ray_obb(obb{u.c, u.u, u.e}, r.origin, dir, max_distance);
@@ -630,16 +630,13 @@ std::optional<ray_hit> physics::pick_near(const ray& r, float max_distance, cons
             t = glm::distance(u.c, r.origin);
             gap = hull_distance(corners, screen);
         }
-        if (gap > radius) continue;
-        if (!best || gap < best_gap || (gap == best_gap && t < best_t)) {
+        if (gap > radius) return;
+        if (!best || gap < best_gap || (gap == best_gap && t < best->distance)) {
             best_gap = gap;
-            best_t = t;
-            posed_best = u;
-            best = &posed_best;
+            best = ray_hit{u.oid, u.cid, t, r.origin + dir * t};
         }
-    }
-    if (!best) return raycast(r, max_distance);
-    return ray_hit{best->oid, best->cid, best_t, r.origin + dir * best_t};
+    });
+    return best ? best : raycast(r, max_distance);
 }
 
 std::vector<world_shape> physics::debug_shapes() const {

@@ -153,6 +153,10 @@ private:
 
     bool refresh(record& r, bool any_layer = false) const;  // false once the collider is gone
     static const record& unit(const record& r);
+    /// Calls `f` with each active tap target's unit record, posed as it
+    /// stands now (tap targets are not kept up to date between taps).
+    template <class F>
+    void each_tap_target(F&& f) const;
     bool within(object_id o, object_id root) const;  // o is root or below it
     void refresh_all();
     void compact();

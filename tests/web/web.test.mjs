@@ -67,6 +67,20 @@ async function withSite(fn) {
   }
 }
 
+// A served site and a fresh phone-sized browser on it for `body({ url, profile,
+// context, page, lines })`; `options` as for launch.
+async function withPage(options, body) {
+  if (!body) [options, body] = [{}, options];
+  await withSite(async (url, profile) => {
+    const { context, page, lines } = await launch(profile, options);
+    try {
+      await body({ url, profile, context, page, lines });
+    } finally {
+      await context.close();
+    }
+  });
+}
+
 const firstFrame = (page) => page.waitForFunction(() => window.qmFirstFrameAt > 0, null, { timeout: 30000 })
   .then(() => page.evaluate(() => window.qmFirstFrameAt));
 const command = (page, cmd) => page.evaluate((c) => window.quillmoor.command(c), cmd);
@@ -116,53 +130,43 @@ function note(line) {
 }
 
 test('the title is drawn: first frame, a screenshot, nothing kept yet', async () => {
-  await withSite(async (url, profile) => {
-    const { context, page, lines } = await launch(profile);
-    try {
-      await page.goto(url);
-      const at = await firstFrame(page);
-      note(`start to first frame: ${Math.round(at)} ms; phases ${JSON.stringify(await page.evaluate(() => Module.qmStartup))}`);
-      // The loading screen fades once the first frame is drawn.
-      await page.waitForFunction(() => getComputedStyle(document.getElementById('loading')).display === 'none');
-      const shot = await page.screenshot();
-      writeFileSync(join(shots, 'title.png'), shot);
-      assert.ok(await colours(page, shot) > 50, 'the screenshot shows the title, not a flat fill');
-      // The title is shown and a fresh browser has no progress.
-      const store = await command(page, { do: 'store' });
-      assert.ok(store.ok, JSON.stringify(store));
-      assert.ok(Object.values(store.store).every((v) => v === null), JSON.stringify(store.store));
-      assert.deepEqual(lines.filter((l) => /pageerror|Uncaught/.test(l)), []);
-    } finally {
-      await context.close();
-    }
+  await withPage(async ({ url, page, lines }) => {
+    await page.goto(url);
+    const at = await firstFrame(page);
+    note(`start to first frame: ${Math.round(at)} ms; phases ${JSON.stringify(await page.evaluate(() => Module.qmStartup))}`);
+    // The loading screen fades once the first frame is drawn.
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('loading')).display === 'none');
+    const shot = await page.screenshot();
+    writeFileSync(join(shots, 'title.png'), shot);
+    assert.ok(await colours(page, shot) > 50, 'the screenshot shows the title, not a flat fill');
+    // The title is shown and a fresh browser has no progress.
+    const store = await command(page, { do: 'store' });
+    assert.ok(store.ok, JSON.stringify(store));
+    assert.ok(Object.values(store.store).every((v) => v === null), JSON.stringify(store.store));
+    assert.deepEqual(lines.filter((l) => /pageerror|Uncaught/.test(l)), []);
   });
 });
 
 test('a touch on the title starts the game; the first text types out', async () => {
-  await withSite(async (url, profile) => {
-    const { context, page } = await launch(profile);
-    try {
-      await page.goto(url);
-      await firstFrame(page);
-      // The tap-to-continue image pops in after a second.
-      await page.waitForTimeout(1500);
-      await page.touchscreen.tap(phone.width / 2, phone.height * 0.7);
-      const seen = new Set();
-      const deadline = Date.now() + 20000;
-      let text = '';
-      while (Date.now() < deadline) {
-        const s = await stateOf(page, 'first_text_ui');
-        text = s && s.shown ? s.text || '' : '';
-        if (text) seen.add(text);
-        if (text === 'Hello! Welcome to Quillmoor!') break;
-        await page.waitForTimeout(15);
-      }
-      assert.equal(text, 'Hello! Welcome to Quillmoor!');
-      writeFileSync(join(shots, 'tutorial.png'), await page.screenshot());
-      assert.ok(seen.size >= 3, `typed out piece by piece, saw ${[...seen].join(' | ')}`);
-    } finally {
-      await context.close();
+  await withPage(async ({ url, page }) => {
+    await page.goto(url);
+    await firstFrame(page);
+    // The tap-to-continue image pops in after a second.
+    await page.waitForTimeout(1500);
+    await page.touchscreen.tap(phone.width / 2, phone.height * 0.7);
+    const seen = new Set();
+    const deadline = Date.now() + 20000;
+    let text = '';
+    while (Date.now() < deadline) {
+      const s = await stateOf(page, 'first_text_ui');
+      text = s && s.shown ? s.text || '' : '';
+      if (text) seen.add(text);
+      if (text === 'Hello! Welcome to Quillmoor!') break;
+      await page.waitForTimeout(15);
     }
+    assert.equal(text, 'Hello! Welcome to Quillmoor!');
+    writeFileSync(join(shots, 'tutorial.png'), await page.screenshot());
+    assert.ok(seen.size >= 3, `typed out piece by piece, saw ${[...seen].join(' | ')}`);
   });
 });
 
@@ -209,38 +213,33 @@ test('progress survives a reload and a killed browser once acknowledged', async 
 });
 
 test('a damaged saved value is left out with one notice; the rest is kept', async () => {
-  await withSite(async (url, profile) => {
-    const { context, page } = await launch(profile);
-    try {
-      await page.goto(url);
-      await firstFrame(page);
-      assert.ok((await command(page, { do: 'store_set', key: 'income', value: 3 })).ok);
-      await acknowledged(page);
-      // Records no build of the game writes: a text value, a float without bits, a number key.
-      await page.evaluate(() => new Promise((done, fail) => {
-        const req = indexedDB.open('quillmoor');
-        req.onsuccess = () => {
-          const tx = req.result.transaction('progress', 'readwrite');
-          const os = tx.objectStore('progress');
-          os.put({ k: 'money', t: 'i', v: 'lots' });
-          os.put({ k: 'add_boat', t: 'f' });
-          os.put({ k: 'tutorial', t: 'x', v: 1 });
-          tx.oncomplete = done;
-          tx.onerror = () => fail(tx.error);
-        };
-      }));
-      await page.reload();
-      await firstFrame(page);
-      const notice = page.locator('#notices div', { hasText: 'saved progress' });
-      await notice.waitFor({ state: 'visible', timeout: 5000 });
-      assert.equal(await notice.innerText(), 'saved progress: 3 damaged value(s) left out; they start afresh');
-      const store = (await command(page, { do: 'store' })).store;
-      assert.equal(store.income, 3);
-      assert.equal(store.money, null);
-      assert.equal(store.add_boat, null);
-    } finally {
-      await context.close();
-    }
+  await withPage(async ({ url, page }) => {
+    await page.goto(url);
+    await firstFrame(page);
+    assert.ok((await command(page, { do: 'store_set', key: 'income', value: 3 })).ok);
+    await acknowledged(page);
+    // Records no build of the game writes: a text value, a float without bits, a number key.
+    await page.evaluate(() => new Promise((done, fail) => {
+      const req = indexedDB.open('quillmoor');
+      req.onsuccess = () => {
+        const tx = req.result.transaction('progress', 'readwrite');
+        const os = tx.objectStore('progress');
+        os.put({ k: 'money', t: 'i', v: 'lots' });
+        os.put({ k: 'add_boat', t: 'f' });
+        os.put({ k: 'tutorial', t: 'x', v: 1 });
+        tx.oncomplete = done;
+        tx.onerror = () => fail(tx.error);
+      };
+    }));
+    await page.reload();
+    await firstFrame(page);
+    const notice = page.locator('#notices div', { hasText: 'saved progress' });
+    await notice.waitFor({ state: 'visible', timeout: 5000 });
+    assert.equal(await notice.innerText(), 'saved progress: 3 damaged value(s) left out; they start afresh');
+    const store = (await command(page, { do: 'store' })).store;
+    assert.equal(store.income, 3);
+    assert.equal(store.money, null);
+    assert.equal(store.add_boat, null);
   });
 });
 
@@ -295,23 +294,18 @@ test('the sound switch is kept between visits', async () => {
 });
 
 test('without IndexedDB (a private window) the game plays and says progress will not be kept', async () => {
-  await withSite(async (url, profile) => {
-    const { context, page } = await launch(profile);
-    try {
-      await page.addInitScript(() => Object.defineProperty(window, 'indexedDB', { get: () => undefined }));
-      await page.goto(url);
-      await firstFrame(page);
-      const notice = page.locator('#notices div', { hasText: 'progress will not be kept' });
-      await notice.waitFor({ state: 'visible', timeout: 5000 });
-      assert.equal(await notice.innerText(), 'progress will not be kept: this browser window gives the game no storage (no IndexedDB)');
-      await page.waitForTimeout(1500);
-      await page.touchscreen.tap(phone.width / 2, phone.height * 0.7);
-      await page.waitForFunction(() => window.quillmoor.command({ do: 'store' }).store.money !== null, null,
-        { timeout: 20000 });
-      assert.equal(await page.evaluate(() => Module.qmStore.seq), 0, 'nothing was handed to a database');
-    } finally {
-      await context.close();
-    }
+  await withPage(async ({ url, page }) => {
+    await page.addInitScript(() => Object.defineProperty(window, 'indexedDB', { get: () => undefined }));
+    await page.goto(url);
+    await firstFrame(page);
+    const notice = page.locator('#notices div', { hasText: 'progress will not be kept' });
+    await notice.waitFor({ state: 'visible', timeout: 5000 });
+    assert.equal(await notice.innerText(), 'progress will not be kept: this browser window gives the game no storage (no IndexedDB)');
+    await page.waitForTimeout(1500);
+    await page.touchscreen.tap(phone.width / 2, phone.height * 0.7);
+    await page.waitForFunction(() => window.quillmoor.command({ do: 'store' }).store.money !== null, null,
+      { timeout: 20000 });
+    assert.equal(await page.evaluate(() => Module.qmStore.seq), 0, 'nothing was handed to a database');
   });
 });
 
@@ -356,44 +350,39 @@ for (const c of damaged) {
 }
 
 test('rotation to landscape and back keeps the UI inside the screen', async () => {
-  await withSite(async (url, profile) => {
-    const { context, page } = await launch(profile);
-    try {
-      await page.goto(url);
-      await firstFrame(page);
-      await page.waitForTimeout(1500);
-      await page.touchscreen.tap(phone.width / 2, phone.height * 0.7);
-      await page.waitForFunction(() => {
-        const a = window.quillmoor.command({ do: 'state', object: 'first_text_ui' });
-        return a.ok && a.state.shown;
-      }, null, { timeout: 20000 });
-      for (const view of [landscape, phone]) {
-        await page.setViewportSize(view);
-        // The next frame follows the new size (a frame takes a few hundred ms on two cores).
-        await page.waitForFunction((w) => document.getElementById('canvas').width === w * 2, view.width,
-          { timeout: 15000 });
-        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-        const canvas = await page.evaluate(() => {
-          const c = document.getElementById('canvas');
-          return { w: c.width, h: c.height, cssW: c.clientWidth, cssH: c.clientHeight };
-        });
-        assert.equal(canvas.cssW, view.width);
-        assert.equal(canvas.cssH, view.height);
-        assert.equal(canvas.w, view.width * 2, 'drawn at the device pixel ratio');
-        // Screen-space objects report their screen point in canvas units,
-        // 540 x 960 scaled to fit: the visible canvas is the window / scale.
-        const scale = Math.min(view.width / 540, view.height / 960);
-        const [cw, ch] = [view.width / scale, view.height / scale];
-        writeFileSync(join(shots, `tutorial_${view.width}x${view.height}.png`), await page.screenshot());
-        for (const name of ['money_text', 'first_text_ui']) {
-          const s = await stateOf(page, name);
-          assert.ok(s && s.shown, `${name} is shown`);
-          const [x, y] = s.position;
-          assert.ok(x >= 0 && x <= cw && y >= 0 && y <= ch, `${name} at ${x},${y} inside ${cw}x${ch}`);
-        }
+  await withPage(async ({ url, page }) => {
+    await page.goto(url);
+    await firstFrame(page);
+    await page.waitForTimeout(1500);
+    await page.touchscreen.tap(phone.width / 2, phone.height * 0.7);
+    await page.waitForFunction(() => {
+      const a = window.quillmoor.command({ do: 'state', object: 'first_text_ui' });
+      return a.ok && a.state.shown;
+    }, null, { timeout: 20000 });
+    for (const view of [landscape, phone]) {
+      await page.setViewportSize(view);
+      // The next frame follows the new size (a frame takes a few hundred ms on two cores).
+      await page.waitForFunction((w) => document.getElementById('canvas').width === w * 2, view.width,
+        { timeout: 15000 });
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const canvas = await page.evaluate(() => {
+        const c = document.getElementById('canvas');
+        return { w: c.width, h: c.height, cssW: c.clientWidth, cssH: c.clientHeight };
+      });
+      assert.equal(canvas.cssW, view.width);
+      assert.equal(canvas.cssH, view.height);
+      assert.equal(canvas.w, view.width * 2, 'drawn at the device pixel ratio');
+      // Screen-space objects report their screen point in canvas units,
+      // 540 x 960 scaled to fit: the visible canvas is the window / scale.
+      const scale = Math.min(view.width / 540, view.height / 960);
+      const [cw, ch] = [view.width / scale, view.height / scale];
+      writeFileSync(join(shots, `tutorial_${view.width}x${view.height}.png`), await page.screenshot());
+      for (const name of ['money_text', 'first_text_ui']) {
+        const s = await stateOf(page, name);
+        assert.ok(s && s.shown, `${name} is shown`);
+        const [x, y] = s.position;
+        assert.ok(x >= 0 && x <= cw && y >= 0 && y <= ch, `${name} at ${x},${y} inside ${cw}x${ch}`);
       }
-    } finally {
-      await context.close();
     }
   });
 });
@@ -401,34 +390,29 @@ test('rotation to landscape and back keeps the UI inside the screen', async () =
 // The frame time figure set beside bench/draw_bench.cpp's desktop one: the
 // same scene at the same 540 x 960 pixels, one CSS pixel each.
 test('the final stage keeps drawing; its frame time under SwiftShader', async () => {
-  await withSite(async (url, profile) => {
-    const { context, page } = await launch(profile, { viewport: { width: 540, height: 960 }, deviceScaleFactor: 1 });
-    try {
-      await page.goto(url);
-      await firstFrame(page);
-      // Everything bought (bench/final_stage.hpp): 29 boats over four lanes, every island.
-      const levels = { tutorial: 1, add_road: 14, open_road_no: 4, add_boat: 30, income: 15, add_island: 4,
-        player_1_count: 8, player_2_count: 7, player_3_count: 7, player_4_count: 7, upgrade_count: 70 };
-      for (const [key, value] of Object.entries(levels))
-        assert.ok((await command(page, { do: 'store_set', key, value })).ok, key);
-      assert.ok((await command(page, { do: 'load', scene: 'Material Scene' })).ok);
-      await page.waitForTimeout(8000);  // past the island's replay; boats spread out
-      const lane4 = await command(page, { do: 'find', tag: 'player_4' });
-      assert.ok(lane4.ok && lane4.objects.length > 0, 'lane 4 has its boats: ' + JSON.stringify(lane4).slice(0, 200));
-      const ms = await page.evaluate(() => new Promise((done) => {
-        const times = [];
-        const tick = (t) => {
-          times.push(t);
-          if (times.length < 61 && t - times[0] < 6000) requestAnimationFrame(tick);
-          else done((times[times.length - 1] - times[0]) / (times.length - 1));
-        };
-        requestAnimationFrame(tick);
-      }));
-      note(`final stage under SwiftShader at 540x960: ${ms.toFixed(1)} ms a frame`);
-      assert.ok(ms < 1000, `${ms} ms a frame`);
-    } finally {
-      await context.close();
-    }
+  await withPage({ viewport: { width: 540, height: 960 }, deviceScaleFactor: 1 }, async ({ url, page }) => {
+    await page.goto(url);
+    await firstFrame(page);
+    // Everything bought (bench/final_stage.hpp): 29 boats over four lanes, every island.
+    const levels = { tutorial: 1, add_road: 14, open_road_no: 4, add_boat: 30, income: 15, add_island: 4,
+      player_1_count: 8, player_2_count: 7, player_3_count: 7, player_4_count: 7, upgrade_count: 70 };
+    for (const [key, value] of Object.entries(levels))
+      assert.ok((await command(page, { do: 'store_set', key, value })).ok, key);
+    assert.ok((await command(page, { do: 'load', scene: 'Material Scene' })).ok);
+    await page.waitForTimeout(8000);  // past the island's replay; boats spread out
+    const lane4 = await command(page, { do: 'find', tag: 'player_4' });
+    assert.ok(lane4.ok && lane4.objects.length > 0, 'lane 4 has its boats: ' + JSON.stringify(lane4).slice(0, 200));
+    const ms = await page.evaluate(() => new Promise((done) => {
+      const times = [];
+      const tick = (t) => {
+        times.push(t);
+        if (times.length < 61 && t - times[0] < 6000) requestAnimationFrame(tick);
+        else done((times[times.length - 1] - times[0]) / (times.length - 1));
+      };
+      requestAnimationFrame(tick);
+    }));
+    note(`final stage under SwiftShader at 540x960: ${ms.toFixed(1)} ms a frame`);
+    assert.ok(ms < 1000, `${ms} ms a frame`);
   });
 });
 

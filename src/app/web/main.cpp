@@ -13,7 +13,6 @@
 #include "app/driver.hpp"
 #include "app/register.hpp"
 #include "app/session.hpp"
-#include "game/accessibility.hpp"
 #include "platform/backends/house_ads.hpp"
 #include "platform/backends/openal_audio.hpp"
 #include "platform/backends/web/web_haptics.hpp"
@@ -147,7 +146,6 @@ bool start(web_game& g, std::string& error) {
     // No fullscreen switch and no files to export to: the page has its own.
     s.world.svc().host = &s.host;
     app::follow_settings(s);
-    game::follow_accessibility(s.world);
     app::load_ad_config(s.choices);
     s.ads = std::make_unique<qm::house_ads>(1);
     s.social = std::make_unique<qm::desktop_social>();
