@@ -95,11 +95,11 @@ void input_state::down(world& w, const event& e) {
         gesture_.from = gesture_.to = e.p;
         if (!touch_on_ui_ && pick_)
             if (std::optional<ray> r = pick_(w, e.p)) {
-                std::optional<ray_hit> hit;
-                if (pick_radius_ > 0 && pick_view_)
-                    if (std::optional<screen_projection> v = pick_view_(w))
-                        hit = w.collision().pick_near(*r, pick_distance_, *v, e.p, pick_radius_);
-                if (!hit) hit = w.collision().pick(*r, pick_distance_);
+                // Within a fingertip of where targets are drawn when the view is
+                // known (a target under the point is 0 away), else along the ray.
+                const std::optional<screen_projection> v = pick_view_ ? pick_view_(w) : std::nullopt;
+                const std::optional<ray_hit> hit = v ? w.collision().pick_near(*r, pick_distance_, *v, e.p, finger_radius)
+                                                     : w.collision().pick(*r, pick_distance_);
                 if (hit) candidate_ = hit->object;
             }
         return;

@@ -59,8 +59,8 @@ public:
     static constexpr float double_tap_seconds = 0.35f;
     /// ... and this many canvas units of it makes a double tap.
     static constexpr float double_tap_reach = 40;
-    /// How far from a tap target a press reaches it unless set_pick_radius
-    /// says otherwise: a fingertip's half width, canvas units.
+    /// How far from where a tap target is drawn a press still reaches it: a
+    /// fingertip's half width, canvas units (see physics::pick_near).
     static constexpr float finger_radius = 28;
     /// The wheel's zoom factor per notch.
     static constexpr float wheel_step = 1.15f;
@@ -105,9 +105,6 @@ public:
     void set_pick_view_hook(pick_view_hook h) { pick_view_ = std::move(h); }
     /// How far a pick ray reaches, world units.
     void set_pick_distance(float d) { pick_distance_ = d; }
-    /// How far from where a tap target is drawn a press still reaches it,
-    /// canvas units (see physics::pick_near).
-    void set_pick_radius(float r) { pick_radius_ = r; }
 
 private:
     enum class kind : uint8_t { down, up, move, wheel, key, tap };
@@ -159,7 +156,6 @@ private:
     pick_ray_hook pick_;
     pick_view_hook pick_view_;
     float pick_distance_ = 10000.0f;
-    float pick_radius_ = finger_radius;
 };
 
 }  // namespace qm
